@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the phone needs on Debian 12. Packages already
+# present are skipped; nothing is downloaded when everything is there.
+set -euo pipefail
+
+paquets=(
+  # build
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  qt6-base-dev qt6-webengine-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  # fuzzing (libFuzzer with clang)
+  clang-16 libclang-rt-16-dev
+  # headless runs: X server, session bus, GL, the engine's certificate store
+  xvfb xauth dbus libgl1-mesa-dri libnss3-tools
+  # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager
+  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi
+  iproute2 util-linux
+  # page tests in Debian's Chromium
+  chromium
+)
+# dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
+
+manquants=()
+for p in "${paquets[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    manquants+=("$p")
+  fi
+done
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  manquants+=(nodejs npm)
+fi
+
+if ((${#manquants[@]})); then
+  echo "Installation de : ${manquants[*]}"
+  sudo_si_besoin=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_si_besoin=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_si_besoin[@]}" apt-get update -qq
+  "${sudo_si_besoin[@]}" apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the phone and runs it on your display (or under Xvfb when
+# there is none). Arguments are handed to the program (for example --minimise or a tel: link).
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+"$racine/scripts/dependances.sh"
+cmake -S "$racine" -B "$racine/build" -G Ninja -DTELEPHONE_TESTS=OFF >/dev/null
+cmake --build "$racine/build" --target telephone-bureau
+
+if [ "$(id -u)" -eq 0 ]; then
+  # Chromium refuses to start its sandbox as root; a desktop user never runs the phone as root.
+  echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Pas d'écran : le téléphone tourne sous Xvfb (écran virtuel :99)."
+  exec xvfb-run -n 99 -s "-screen 0 1280x900x24" dbus-run-session -- \
+    "$racine/build/plateforme/linux/telephone-bureau" "$@"
+fi
+exec "$racine/build/plateforme/linux/telephone-bureau" "$@"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs every test: unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the desktop and end-to-end tests on the real
+# program, a short run of each fuzz target, and the first-run page in headless Chromium.
+# Ends with one line: how many tests passed and failed.
+set -uo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+cd "$racine"
+"$racine/scripts/dependances.sh" || { echo "0 tests réussis, 1 en échec (dépendances)"; exit 1; }
+
+rapports="$racine/build-rapports"
+rm -rf "$rapports" && mkdir -p "$rapports"
+echec_etape=0
+etape() { echo; echo "== $*"; }
+
+etape "Tests unitaires (ASan, UBSan)"
+if cmake -S . -B build-asan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_SANITIZE=ON \
+     -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan; then
+  ctest --test-dir build-asan -j2 --output-on-failure --output-junit "$rapports/unitaires.xml" \
+    | tail -n 4
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
+etape "Programme et tests de bout en bout"
+if cmake -S . -B build -G Ninja >/dev/null && cmake --build build; then
+  ctest --test-dir build -L 'e2e|plateforme' --output-on-failure \
+    --output-junit "$rapports/bout-en-bout.xml" | tail -n 4
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
+etape "Fuzzing (court)"
+if cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
+     -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null &&
+   cmake --build build-fuzz; then
+  scripts/fuzz.sh build-fuzz "${DUREE_FUZZ:-10}" "$rapports/fuzz.xml"
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
+etape "Page de premier lancement (Chromium)"
+if [ -x tests/pages/lancer.sh ]; then
+  tests/pages/lancer.sh "$rapports/pages.xml"
+fi
+
+python3 - "$rapports" "$echec_etape" <<'PY'
+import glob, sys, xml.etree.ElementTree as ET
+reussis = echecs = ignores = 0
+for f in glob.glob(sys.argv[1] + "/*.xml"):
+    for s in ET.parse(f).getroot().iter("testsuite"):
+        total = int(s.get("tests", 0))
+        rates = int(s.get("failures", 0)) + int(s.get("errors", 0))
+        sautes = int(s.get("skipped", 0)) + int(s.get("disabled", 0))
+        echecs += rates; ignores += sautes; reussis += total - rates - sautes
+echecs += int(sys.argv[2])
+print()
+print(f"{reussis} tests réussis, {echecs} en échec" + (f", {ignores} ignorés" if ignores else ""))
+sys.exit(1 if echecs or reussis == 0 else 0)
+PY
