@@ -1,11 +1,90 @@
+// The program's entry: the facilities in their order, the set-up step, then the event loop.
+#include "client_http_qt.h"
+#include "coque/application.h"
+#include "coque/ligne_commande.h"
+#include "demarrage_xdg.h"
+#include "dossiers_xdg.h"
+#include "fenetre_qt.h"
+#include "icone_application.h"
+#include "instance_unique_dbus.h"
+#include "moteur_web.h"
+#include "notifications_dbus.h"
+#include "pages_locales.h"
+#include "pont_ipc.h"
+#include "systeme_qt.h"
+#include "telephone/configuration.h"
+#include "zone_sni.h"
+
+#include "logique/origines_coque.h"
+
 #include <QApplication>
-#include <QWebEngineView>
+#include <QDir>
+#include <QThreadPool>
+#include <QWebEngineProfile>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const bool minimise = coque::demande_minimise(arguments);
+
+    plateforme::preparer_moteur();
     QApplication application(argc, argv);
-    QWebEngineView vue;
-    vue.setHtml(QStringLiteral("<!doctype html><title>Téléphone</title><p>Téléphone</p>"));
-    vue.resize(1100, 760);
-    vue.show();
+    QApplication::setApplicationName(plateforme::en_qstring(configuration::identifiant));
+    QApplication::setApplicationVersion(plateforme::en_qstring(configuration::version));
+    QApplication::setDesktopFileName(plateforme::en_qstring(configuration::identifiant));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second launch hands its command line over and ends before anything else runs.
+    plateforme::InstanceUniqueDbus instance;
+    if (const auto premiere = instance.prendre(arguments, QDir::currentPath().toStdString());
+        premiere && !*premiere) {
+        return 0;
+    }
+
+    plateforme::NotificationsDbus notifications;
+    plateforme::OuvreurBureau ouvreur;
+    plateforme::DemarrageXdg demarrage(QCoreApplication::applicationFilePath().toStdString());
+
+    plateforme::DossiersXdg dossiers;
+    plateforme::HorlogeSysteme horloge;
+    plateforme::ExecuteurQt executeur;
+    // Set-up and the brand refresh wait on the network: leave room for them beside the rest.
+    QThreadPool::globalInstance()->setMaxThreadCount(8);
+    plateforme::ProcessusQt processus(instance, arguments);
+    plateforme::ClientHttpQt http;
+
+    QWebEngineProfile* profil = plateforme::creer_profil(&application);
+    auto* pages = new plateforme::PagesLocales(&application);
+    profil->installUrlSchemeHandler(
+        QByteArray::fromStdString(std::string(logique::origines_coque::schema_pages)), pages);
+    auto* pont = new plateforme::PontIpc(&application);
+    profil->installUrlSchemeHandler(
+        QByteArray::fromStdString(std::string(logique::origines_coque::schema_ipc)), pont);
+
+    plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
+    plateforme::ZoneSni zone;
+
+    coque::Application coque_application({
+        .dossiers = dossiers,
+        .horloge = horloge,
+        .fenetre = fenetre,
+        .pont = *pont,
+        .notifications = notifications,
+        .zone = zone,
+        .ouvreur = ouvreur,
+        .demarrage = demarrage,
+        .http = http,
+        .executeur = executeur,
+        .processus = processus,
+        .icone_application = plateforme::image_icone_application(),
+    });
+    instance.sur_seconde_instance([&](std::vector<std::string> transmis, std::string) {
+        coque_application.seconde_instance(transmis);
+    });
+
+    if (auto pret = coque_application.preparer(minimise, arguments); !pret) {
+        std::cerr << "démarrage de l'application de bureau : " << pret.error() << std::endl;
+        return 1;
+    }
     return QApplication::exec();
 }

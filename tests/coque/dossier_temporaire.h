@@ -4,6 +4,7 @@
 #include "coque/dossiers.h"
 #include "coque/horloge.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +56,10 @@ class HorlogeFixe final : public coque::Horloge {
 public:
     explicit HorlogeFixe(std::int64_t secondes) : secondes_(secondes) {}
     std::int64_t secondes_unix() const override { return secondes_; }
+    void regler(std::int64_t secondes) { secondes_ = secondes; }
 
 private:
-    std::int64_t secondes_;
+    std::atomic<std::int64_t> secondes_;
 };
 
 inline std::string lire_fichier(const std::filesystem::path& chemin) {

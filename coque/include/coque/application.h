@@ -1,0 +1,125 @@
+// The application: the shared state and every behaviour of the shell, reached by the desktop
+// layer's handlers and by background tasks. It speaks to the desktop only through the facilities.
+#pragma once
+
+#include "coque/client_http.h"
+#include "coque/dossiers.h"
+#include "coque/etat_coque.h"
+#include "coque/executeur.h"
+#include "coque/fenetre_web.h"
+#include "coque/horloge.h"
+#include "coque/journal.h"
+#include "coque/notifications.h"
+#include "coque/pont.h"
+#include "coque/systeme.h"
+#include "coque/zone_notification.h"
+#include "logique/marque.h"
+#include "logique/signal.h"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coque {
+
+struct Facilites {
+    const Dossiers& dossiers;
+    const Horloge& horloge;
+    FenetreWeb& fenetre;
+    Pont& pont;
+    Notifications& notifications;
+    ZoneNotification& zone;
+    Ouvreur& ouvreur;
+    DemarrageSession& demarrage;
+    ClientHttp& http;
+    Executeur& executeur;
+    Processus& processus;
+    // The application's own icon, base of the tray image when no operator icon is known.
+    std::optional<ImageIcone> icone_application;
+};
+
+enum class ResultatOctroi { accorde, autre_origine };
+enum class ErreurSonde { injoignable, pas_une_instance };
+
+class Application {
+public:
+    explicit Application(Facilites facilites);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Start-up: the one-time set-up step, given the command line (program path first).
+    [[nodiscard]] std::expected<void, std::string>
+    preparer(bool minimise, const std::vector<std::string>& arguments);
+    // A later launch handed its command line over.
+    void seconde_instance(const std::vector<std::string>& arguments);
+
+    // Main window.
+    void montrer_fenetre();
+    [[nodiscard]] std::string nom_affiche() const;
+
+    // Navigation policy and the bridge grant.
+    [[nodiscard]] bool sur_navigation(const std::string& adresse);
+    void sur_nouvelle_fenetre(const std::string& adresse);
+    [[nodiscard]] bool permission_autorisee(const std::string& origine,
+                                            const std::string& fonction) const;
+    [[nodiscard]] std::expected<ResultatOctroi, std::string>
+    accorder_pont(const logique::Url& instance);
+
+    // Closing to the notification area.
+    void fermeture_demandee();
+
+    void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
+
+    // Bridge commands, each call checked against its caller's origin first.
+    void traiter_appel(AppelPont appel);
+
+    // Signals, notifications, call links, language.
+    void signaler_softphone(logique::Signal signal);
+    void afficher_notification_appel(const std::string& titre, const std::string& corps,
+                                     const std::string& repondre, const std::string& refuser);
+    void masquer_notification_appel();
+    [[nodiscard]] std::expected<void, std::string> afficher_notification(const std::string& titre,
+                                                                         const std::string& corps);
+    void activation_notification_appel(IdNotification id, const std::string& argument);
+    void recevoir_lien_appel(const std::string& numero);
+    void lien_recu(const std::string& charge_json);
+    void appliquer_langue_compte(std::string_view langue);
+
+    // Notification area.
+    void rafraichir_icone();
+    [[nodiscard]] ApparenceIcone apparence_icone() const;
+    void menu_choisi(const std::string& id);
+
+    // Portal set-up and the operator's brand.
+    [[nodiscard]] std::expected<logique::Marque, ErreurSonde>
+    sonder_instance(const logique::Url& instance);
+    void rafraichir_marque();
+    void configurer_instance(const std::string& adresse, std::function<void(ReponsePont)> fin);
+
+    // Launch at sign-in.
+    [[nodiscard]] std::expected<bool, std::string> demarrage_actif() const;
+    [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
+
+    // Self-update: the periodic checks, and one pass.
+    void demarrer_mises_a_jour();
+
+    [[nodiscard]] EtatCoque& etat() { return etat_; }
+    [[nodiscard]] const EtatCoque& etat() const { return etat_; }
+
+private:
+    void executer_commande(logique::Commande commande, const nlohmann::json& arguments,
+                           std::function<void(ReponsePont)> repondre);
+    [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
+    void expliquer_fermeture();
+    void agir_sur_decision(const logique::DecisionNavigation& decision);
+    [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
+    void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
+
+    Facilites f_;
+    Journal journal_;
+    EtatCoque etat_;
+};
+
+} // namespace coque

@@ -1,0 +1,41 @@
+// HTTPS requests to the instance: a fresh client for every request, a total time limit, no
+// redirections followed, no cookies, the default certificate verification.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coque {
+
+struct RequeteHttp {
+    std::string adresse;
+    std::vector<std::pair<std::string, std::string>> entetes;
+    std::chrono::milliseconds limite{10000}; // from connecting until the last byte
+    std::uint64_t taille_max = 0;            // 0: unbounded; above it the body is not read
+};
+
+struct ReponseHttp {
+    int statut = 0;
+    std::optional<std::string> type_contenu; // the Content-Type header, raw
+    // Absent when the body could not be read whole (time limit, error, over taille_max).
+    std::optional<std::string> corps;
+};
+
+enum class ErreurHttp { sans_reponse };
+
+class ClientHttp {
+public:
+    virtual ~ClientHttp() = default;
+    // Calls `fin` once, on a thread of the client's choosing, with the response or the failure to
+    // obtain one (resolution, connection, TLS, the limit before the response headers).
+    virtual void obtenir(RequeteHttp requete,
+                         std::function<void(std::expected<ReponseHttp, ErreurHttp>)> fin) = 0;
+};
+
+} // namespace coque

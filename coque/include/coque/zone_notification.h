@@ -1,0 +1,48 @@
+// The notification-area icon (tray) with its tooltip and context menu.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coque {
+
+struct ImageIcone {
+    std::uint32_t largeur = 0, hauteur = 0;
+    std::vector<std::uint8_t> pixels; // RGBA, not premultiplied
+};
+
+struct EntreeMenu {
+    enum class Genre { simple, case_a_cocher, separateur };
+    Genre genre = Genre::simple;
+    std::string id;
+    std::string libelle;
+    bool actif = true;
+    bool coche = false;
+};
+
+struct ApparenceIcone {
+    std::optional<ImageIcone> image;
+    std::string infobulle; // lines joined by "\n"
+    std::vector<EntreeMenu> menu;
+};
+
+struct GestionnairesZone {
+    std::function<void(const std::string& id)> menu; // a menu entry was chosen
+    std::function<void()> clic_gauche;               // left click, on release
+};
+
+class ZoneNotification {
+public:
+    virtual ~ZoneNotification() = default;
+    [[nodiscard]] virtual std::expected<void, std::string>
+    creer(const ApparenceIcone& apparence, GestionnairesZone gestionnaires) = 0;
+    [[nodiscard]] virtual bool existe() const = 0;
+    // From any thread; carried out on the UI thread. Failures are ignored by callers.
+    virtual void appliquer(const ApparenceIcone& apparence) = 0;
+};
+
+} // namespace coque

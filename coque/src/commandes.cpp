@@ -1,0 +1,152 @@
+// The one command handler behind the bridge: the caller's origin is checked before anything runs,
+// then the arguments are read in their fixed order, then the command acts.
+#include "coque/application.h"
+#include "logique/acces_pont.h"
+#include "logique/adresse.h"
+#include "logique/json_strict.h"
+#include "logique/resultats_pont.h"
+#include "logique/texte_json.h"
+#include "telephone/configuration.h"
+
+namespace coque {
+namespace {
+
+constexpr std::string_view json_null = "null";
+
+std::string json_booleen(bool valeur) { return valeur ? "true" : "false"; }
+std::string json_texte(std::string_view texte) { return logique::json_texte_ou_null(texte); }
+
+} // namespace
+
+void Application::traiter_appel(AppelPont appel) {
+    const auto origine = logique::normaliser_origine(appel.origine);
+    const auto accordee = etat_.origine_pont.lire();
+    const auto commande = logique::commande_de(appel.commande);
+    // A document that may call nothing learns nothing, not even which commands exist.
+    const bool appelant_connu =
+        logique::appel_autorise(logique::Commande::premier_infos, origine, accordee) ||
+        logique::appel_autorise(logique::Commande::bureau_infos, origine, accordee);
+    if (!appelant_connu || (commande && !logique::appel_autorise(*commande, origine, accordee))) {
+        appel.repondre(ReponsePont::refus());
+        return;
+    }
+    if (!commande) {
+        appel.repondre(ReponsePont::erreur(
+            json_texte(logique::erreur_commande_inconnue(appel.commande))));
+        return;
+    }
+    nlohmann::json arguments; // null when the page passed none
+    if (!appel.arguments.empty()) {
+        auto lus = logique::lire_json_strict(appel.arguments);
+        if (!lus) {
+            appel.repondre(ReponsePont::erreur(
+                json_texte(logique::erreur_argument(appel.commande, "arguments"))));
+            return;
+        }
+        arguments = std::move(*lus);
+    }
+    executer_commande(*commande, arguments, std::move(appel.repondre));
+}
+
+void Application::executer_commande(logique::Commande commande, const nlohmann::json& arguments,
+                                    std::function<void(ReponsePont)> repondre) {
+    using logique::Commande;
+    const auto erreur_ou = [&](const auto& lus) {
+        if (!lus) {
+            repondre(ReponsePont::erreur(json_texte(lus.error())));
+        }
+        return lus.has_value();
+    };
+    switch (commande) {
+    case Commande::bureau_infos:
+        repondre(ReponsePont::resultat(
+            logique::resultat_bureau_infos(configuration::version, logique::nom_systeme())));
+        return;
+    case Commande::bureau_etat: {
+        const auto lus = logique::lire_arguments_etat(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        const EtatTelephone nouvel{lus->manques, logique::statut_de(lus->ligne), lus->en_appel};
+        const bool change = etat_.telephone.modifier([&](EtatTelephone& telephone) {
+            const bool different = telephone != nouvel;
+            telephone = nouvel;
+            return different;
+        });
+        if (change) {
+            rafraichir_icone();
+        }
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
+    }
+    case Commande::bureau_appel_entrant: {
+        const auto lus = logique::lire_arguments_appel_entrant(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        afficher_notification_appel(lus->titre, lus->corps, lus->repondre, lus->refuser);
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
+    }
+    case Commande::bureau_fin_appel:
+        masquer_notification_appel();
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
+    case Commande::bureau_numero: {
+        auto numero = etat_.numero_en_attente.modifier(
+            [](std::optional<std::string>& attente) { return std::exchange(attente, {}); });
+        repondre(ReponsePont::resultat(logique::json_texte_ou_null(numero)));
+        return;
+    }
+    case Commande::bureau_demarrage: {
+        const auto lus = logique::lire_arguments_demarrage(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        const auto etat = lus->actif ? changer_demarrage(*lus->actif) : demarrage_actif();
+        repondre(etat ? ReponsePont::resultat(json_booleen(*etat))
+                      : ReponsePont::erreur(json_texte(etat.error())));
+        return;
+    }
+    case Commande::bureau_essai_notification: {
+        const auto lus = logique::lire_arguments_essai_notification(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        const auto affichee = afficher_notification(lus->titre, lus->corps);
+        repondre(affichee ? ReponsePont::resultat(std::string(json_null))
+                          : ReponsePont::erreur(json_texte(affichee.error())));
+        return;
+    }
+    case Commande::bureau_langue: {
+        const auto lus = logique::lire_arguments_langue(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        appliquer_langue_compte(lus->langue);
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
+    }
+    case Commande::premier_infos: {
+        const auto instance = etat_.adresse_instance.lire();
+        const auto origine =
+            instance ? std::optional(logique::origine_instance(*instance)) : std::nullopt;
+        repondre(ReponsePont::resultat(logique::resultat_premier_infos(
+            etat_.langue.lire(), origine, configuration::version)));
+        return;
+    }
+    case Commande::configurer_instance: {
+        const auto lus = logique::lire_arguments_configurer(arguments);
+        if (!erreur_ou(lus)) {
+            return;
+        }
+        // The probe waits on the network: never on the UI thread.
+        f_.executeur.lancer([this, adresse = lus->adresse, repondre = std::move(repondre)] {
+            configurer_instance(adresse, repondre);
+        });
+        return;
+    }
+    }
+}
+
+} // namespace coque

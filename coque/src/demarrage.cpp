@@ -1,0 +1,117 @@
+// Start-up: the one-time set-up step, and what a later launch hands over.
+#include "coque/application.h"
+#include "coque/magasin_reglages.h"
+#include "coque/schemas_url.h"
+#include "logique/adresse.h"
+#include "logique/lien_appel.h"
+#include "logique/origines_coque.h"
+#include "logique/resultats_pont.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace coque {
+
+Application::Application(Facilites facilites)
+    : f_(std::move(facilites)), journal_(f_.dossiers, f_.horloge) {}
+
+std::optional<logique::ImageRgba> Application::lire_icone_stockee() const {
+    const auto dossier = f_.dossiers.configuration();
+    if (!dossier) {
+        return std::nullopt;
+    }
+    std::ifstream fichier(*dossier / "icone-operateur.png", std::ios::binary);
+    if (!fichier) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> octets{std::istreambuf_iterator<char>(fichier), {}};
+    auto image = logique::decoder_png(octets);
+    if (!image) {
+        return std::nullopt;
+    }
+    return std::move(*image);
+}
+
+std::expected<void, std::string> Application::preparer(bool minimise,
+                                                       const std::vector<std::string>& arguments) {
+    auto reglages = lire_reglages(f_.dossiers);
+    const auto langue = logique::langue_initiale(reglages.langue, f_.processus.langues_preferees());
+
+    // A stored portal that no longer passes the check counts as none; the file keeps its text.
+    std::optional<logique::Url> instance;
+    if (reglages.instance) {
+        if (auto verifiee = logique::verifier_adresse(*reglages.instance)) {
+            instance = std::move(*verifiee);
+        }
+    }
+
+    etat_.adresse_instance.ecrire(instance);
+    etat_.navigation.ecrire(logique::EtatNavigation{instance, std::nullopt});
+    etat_.reglages.ecrire(reglages);
+    etat_.icone_operateur.ecrire(lire_icone_stockee());
+    etat_.langue.ecrire(langue);
+
+    journaliser("démarrage " + std::string(configuration::version) + " (" +
+                std::string(logique::nom_systeme()) + "), instance " +
+                (instance ? logique::origine_instance(*instance) : std::string("à saisir")));
+
+    // The launch link's number waits for the softphone; nothing is logged or signalled for it.
+    for (const auto& lien : liens_de_lancement(arguments)) {
+        if (auto numero = logique::lire_lien_appel(lien)) {
+            etat_.numero_en_attente.ecrire(std::move(numero));
+            break;
+        }
+    }
+
+    std::string premiere_page(logique::origines_coque::premiere_page);
+    if (instance) {
+        if (auto octroi = accorder_pont(*instance); !octroi) {
+            return std::unexpected(octroi.error());
+        }
+        f_.executeur.lancer([this] { rafraichir_marque(); });
+        premiere_page = logique::origine_instance(*instance) + "/telephone/";
+    }
+
+    // Pages may call the bridge as soon as the window loads its first page.
+    f_.pont.installer([this](AppelPont appel) { traiter_appel(std::move(appel)); });
+
+    const auto titre = nom_affiche();
+    GestionnairesFenetre gestionnaires{
+        .navigation = [this](const std::string& adresse) { return sur_navigation(adresse); },
+        .nouvelle_fenetre = [this](const std::string& adresse) { sur_nouvelle_fenetre(adresse); },
+        .titre_document = [this](const std::string& t) { (void)f_.fenetre.definir_titre(t); },
+        .fermeture_demandee = [this] { fermeture_demandee(); },
+        .permission = [this](const std::string& origine, const std::string& fonction) {
+            return permission_autorisee(origine, fonction);
+        },
+    };
+    if (auto creee = f_.fenetre.creer({premiere_page, titre, !minimise}, std::move(gestionnaires));
+        !creee) {
+        return std::unexpected(creee.error());
+    }
+
+    f_.notifications.sur_activation_appel(
+        [this](IdNotification id, std::string argument) {
+            activation_notification_appel(id, argument);
+        });
+    f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });
+
+    if (auto zone = f_.zone.creer(apparence_icone(),
+                                  {.menu = [this](const std::string& id) { menu_choisi(id); },
+                                   .clic_gauche = [this] { montrer_fenetre(); }});
+        !zone) {
+        return std::unexpected(zone.error());
+    }
+
+    demarrer_mises_a_jour();
+    return {};
+}
+
+void Application::seconde_instance(const std::vector<std::string>& arguments) {
+    if (auto lien = lien_transmis(arguments)) {
+        lien_recu(charge_liens({*lien}));
+    }
+    montrer_fenetre();
+}
+
+} // namespace coque

@@ -1,0 +1,29 @@
+// The main window as the rest of the shell sees it: bringing it to the user, its display name.
+#include "coque/application.h"
+#include "logique/textes.h"
+
+namespace coque {
+
+void Application::montrer_fenetre() {
+    if (!f_.fenetre.existe()) {
+        return;
+    }
+    // Each request is made even when the previous one failed.
+    (void)f_.fenetre.montrer();
+    (void)f_.fenetre.restaurer();
+    (void)f_.fenetre.focaliser();
+}
+
+std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {
+    if (reglages.marque) {
+        return *reglages.marque; // even when empty
+    }
+    return std::string(logique::nom_produit(etat_.langue.lire()));
+}
+
+std::string Application::nom_affiche() const {
+    return etat_.reglages.consulter(
+        [this](const logique::Reglages& r) { return nom_affiche_sous_verrou(r); });
+}
+
+} // namespace coque

@@ -1,0 +1,36 @@
+// Closing the window hides it: the phone keeps running in the notification area, and the first
+// close ever explains where it went.
+#include "coque/application.h"
+#include "coque/magasin_reglages.h"
+#include "logique/textes.h"
+
+namespace coque {
+
+void Application::fermeture_demandee() {
+    (void)f_.fenetre.cacher();
+    expliquer_fermeture();
+}
+
+void Application::expliquer_fermeture() {
+    // The flag is written under the settings lock so that no other settings write overlaps.
+    const auto titre = etat_.reglages.modifier(
+        [this](logique::Reglages& reglages) -> std::optional<std::string> {
+            if (reglages.fermeture_expliquee) {
+                return std::nullopt;
+            }
+            reglages.fermeture_expliquee = true;
+            if (auto ecrit = enregistrer_reglages(f_.dossiers, reglages); !ecrit) {
+                journaliser("réglages non enregistrés : " + ecrit.error());
+            }
+            return nom_affiche_sous_verrou(reglages);
+        });
+    if (!titre) {
+        return;
+    }
+    const auto corps = logique::texte_explication_fermeture(etat_.langue.lire());
+    if (auto affichee = afficher_notification(*titre, std::string(corps)); !affichee) {
+        journaliser("notification impossible : " + affichee.error());
+    }
+}
+
+} // namespace coque

@@ -1,0 +1,78 @@
+// The notification-area icon: image with its status dot, tooltip and menu, always rebuilt from
+// the shared state, and what its menu entries do.
+#include "coque/application.h"
+#include "logique/origines_coque.h"
+#include "logique/pastille.h"
+#include "logique/textes.h"
+
+namespace coque {
+
+ApparenceIcone Application::apparence_icone() const {
+    // One lock at a time, each released before the next is taken.
+    const auto langue = etat_.langue.lire();
+    const auto telephone = etat_.telephone.lire();
+    const bool instance_presente = etat_.adresse_instance.lire().has_value();
+    const auto marque = etat_.reglages.consulter(
+        [](const logique::Reglages& reglages) { return reglages.marque; });
+    auto source = etat_.icone_operateur.lire();
+
+    ApparenceIcone apparence;
+    if (source) {
+        apparence.image = ImageIcone{source->largeur, source->hauteur, std::move(source->pixels)};
+    } else {
+        apparence.image = f_.icone_application;
+    }
+    if (apparence.image) {
+        // Always on a fresh copy of the source: drawing twice would thicken the dot's edge.
+        logique::dessiner_pastille(apparence.image->pixels, apparence.image->largeur,
+                                   apparence.image->hauteur, telephone.ligne);
+    }
+
+    apparence.infobulle = logique::texte_infobulle(
+        {marque, instance_presente, telephone.ligne, telephone.manques, langue});
+
+    using Genre = EntreeMenu::Genre;
+    auto& menu = apparence.menu;
+    menu.push_back({Genre::simple, "statut",
+                    std::string(logique::texte_statut(langue, instance_presente, telephone.ligne)),
+                    false, false});
+    if (auto manques = logique::texte_manques(langue, telephone.manques)) {
+        menu.push_back({Genre::simple, "manques", std::move(*manques), true, false});
+    }
+    const auto libelle = [&](std::string_view id) {
+        return std::string(logique::libelle_menu(langue, id));
+    };
+    menu.push_back({Genre::separateur, "", "", true, false});
+    menu.push_back({Genre::simple, "ouvrir", libelle("ouvrir"), true, false});
+    menu.push_back({Genre::case_a_cocher, "demarrage", libelle("demarrage"), true,
+                    demarrage_actif().value_or(false)});
+    menu.push_back({Genre::simple, "portail", libelle("portail"), true, false});
+    menu.push_back({Genre::separateur, "", "", true, false});
+    menu.push_back({Genre::simple, "quitter", libelle("quitter"), true, false});
+    return apparence;
+}
+
+void Application::rafraichir_icone() {
+    if (!f_.zone.existe()) {
+        return;
+    }
+    f_.zone.appliquer(apparence_icone());
+}
+
+void Application::menu_choisi(const std::string& id) {
+    if (id == "ouvrir" || id == "manques") {
+        montrer_fenetre();
+    } else if (id == "portail") {
+        montrer_fenetre();
+        if (f_.fenetre.existe()) {
+            (void)f_.fenetre.naviguer(std::string(logique::origines_coque::premiere_page));
+        }
+    } else if (id == "demarrage") {
+        (void)changer_demarrage(!demarrage_actif().value_or(false));
+    } else if (id == "quitter") {
+        journaliser("quitter");
+        f_.processus.quitter(0);
+    }
+}
+
+} // namespace coque

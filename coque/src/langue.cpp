@@ -1,0 +1,33 @@
+// The account language reported by the softphone: kept in memory and in the settings.
+#include "coque/application.h"
+#include "coque/magasin_reglages.h"
+
+namespace coque {
+
+void Application::appliquer_langue_compte(std::string_view texte) {
+    const auto langue = logique::langue_de(texte);
+    if (!langue) {
+        return;
+    }
+    const auto precedente = etat_.langue.modifier(
+        [&](logique::Langue& courante) { return std::exchange(courante, *langue); });
+
+    // Stored even when unchanged in memory, so that later starts no longer follow the system.
+    const std::string code(logique::texte_langue(*langue));
+    etat_.reglages.modifier([&](logique::Reglages& reglages) {
+        if (reglages.langue == code) {
+            return;
+        }
+        reglages.langue = code;
+        if (auto ecrit = enregistrer_reglages(f_.dossiers, reglages); !ecrit) {
+            journaliser("réglages non enregistrés : " + ecrit.error());
+        }
+    });
+
+    if (*langue != precedente) {
+        journaliser("langue du compte : " + code);
+        rafraichir_icone();
+    }
+}
+
+} // namespace coque

@@ -1,0 +1,71 @@
+// What the web view may load, what goes to the desktop, and to whom the bridge is open.
+#include "coque/application.h"
+#include "logique/acces_pont.h"
+#include "logique/adresse.h"
+
+namespace coque {
+
+bool Application::sur_navigation(const std::string& adresse) {
+    const auto maintenant = std::max<std::int64_t>(f_.horloge.secondes_unix(), 0);
+    const auto decision = etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
+        return logique::decider_navigation(navigation, adresse, maintenant);
+    });
+    agir_sur_decision(decision);
+    return decision.genre == logique::DecisionNavigation::Genre::autoriser;
+}
+
+void Application::sur_nouvelle_fenetre(const std::string& adresse) {
+    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse));
+}
+
+void Application::agir_sur_decision(const logique::DecisionNavigation& decision) {
+    using Genre = logique::DecisionNavigation::Genre;
+    switch (decision.genre) {
+    case Genre::autoriser:
+        break;
+    case Genre::ouvrir_dehors:
+        if (auto ouvert = f_.ouvreur.ouvrir(decision.adresse); !ouvert) {
+            journaliser("ouverture dans le navigateur impossible : " + ouvert.error());
+        }
+        break;
+    case Genre::composer:
+        recevoir_lien_appel(decision.numero);
+        break;
+    case Genre::refuser:
+        // Only the scheme: the rest of the address may carry a number or a token.
+        journaliser("navigation refusée (" + decision.schema + ")");
+        break;
+    }
+}
+
+std::expected<ResultatOctroi, std::string>
+Application::accorder_pont(const logique::Url& instance) {
+    const auto origine = logique::origine_instance(instance);
+    // The lock covers the whole grant, so two simultaneous grants cannot both register.
+    const auto [resultat, nouveau] =
+        etat_.origine_pont.modifier([&](std::optional<std::string>& accordee) {
+            if (accordee) {
+                return std::pair{*accordee == origine ? ResultatOctroi::accorde
+                                                      : ResultatOctroi::autre_origine,
+                                 false};
+            }
+            accordee = origine;
+            return std::pair{ResultatOctroi::accorde, true};
+        });
+    if (nouveau) {
+        journaliser("pont accordé à " + origine);
+    }
+    return resultat;
+}
+
+bool Application::permission_autorisee(const std::string& origine,
+                                       const std::string& fonction) const {
+    // The softphone needs the microphone and the camera; nothing else, and nobody else.
+    if (fonction != "micro" && fonction != "camera") {
+        return false;
+    }
+    const auto instance = etat_.adresse_instance.lire();
+    return instance && logique::normaliser_origine(origine) == logique::origine_instance(*instance);
+}
+
+} // namespace coque

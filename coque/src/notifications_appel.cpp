@@ -1,0 +1,87 @@
+// Incoming calls: bring the window forward, ask for attention and, unless the user is already
+// looking at the window, show a notification whose actions answer or refuse the call.
+#include "coque/application.h"
+#include "logique/notification.h"
+
+namespace coque {
+namespace {
+
+logique::Signal action_de(const std::string& argument) {
+    if (argument == "repondre") {
+        return logique::Signal::repondre;
+    }
+    if (argument == "refuser") {
+        return logique::Signal::refuser;
+    }
+    return logique::Signal::ouvrir;
+}
+
+std::string_view nom_action(logique::Signal signal) {
+    switch (signal) {
+    case logique::Signal::repondre:
+        return "repondre";
+    case logique::Signal::refuser:
+        return "refuser";
+    default:
+        return "ouvrir";
+    }
+}
+
+} // namespace
+
+void Application::afficher_notification_appel(const std::string& titre, const std::string& corps,
+                                              const std::string& repondre,
+                                              const std::string& refuser) {
+    auto& fenetre = f_.fenetre;
+    bool regarde = false;
+    if (fenetre.existe() && fenetre.est_visible().value_or(false)) {
+        const auto minimisee = fenetre.est_minimisee();
+        regarde = !(minimisee && *minimisee) && fenetre.a_le_focus().value_or(false);
+    }
+    montrer_fenetre();
+    (void)fenetre.demander_attention();
+    if (regarde) {
+        return;
+    }
+    const auto affichee = f_.notifications.afficher_appel(
+        {logique::texte_notification(titre), logique::texte_notification(corps),
+         logique::texte_notification(repondre), logique::texte_notification(refuser)});
+    if (!affichee) {
+        journaliser("notification d'appel impossible : " + affichee.error());
+        return;
+    }
+    etat_.notification_appel.modifier([&](std::optional<IdNotification>& memorisee) {
+        if (memorisee) {
+            f_.notifications.masquer(*memorisee);
+        }
+        memorisee = *affichee;
+        journaliser("notification d'appel affichée");
+    });
+}
+
+void Application::masquer_notification_appel() {
+    if (f_.fenetre.existe()) {
+        (void)f_.fenetre.annuler_attention();
+    }
+    etat_.notification_appel.modifier([&](std::optional<IdNotification>& memorisee) {
+        if (memorisee) {
+            f_.notifications.masquer(*std::exchange(memorisee, std::nullopt));
+        }
+    });
+}
+
+void Application::activation_notification_appel(IdNotification, const std::string& argument) {
+    const auto action = action_de(argument);
+    journaliser("notification : " + std::string(nom_action(action)));
+    masquer_notification_appel();
+    montrer_fenetre();
+    signaler_softphone(action);
+}
+
+std::expected<void, std::string> Application::afficher_notification(const std::string& titre,
+                                                                    const std::string& corps) {
+    return f_.notifications.afficher(logique::texte_notification(titre),
+                                     logique::texte_notification(corps));
+}
+
+} // namespace coque

@@ -1,0 +1,26 @@
+// Who may call which command: the shell's local pages get the set-up commands, the origin the
+// bridge was granted to gets the softphone commands, and nobody else gets anything.
+#pragma once
+
+#include "logique/arguments_pont.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace logique {
+
+enum class EnsemblePermissions : std::uint8_t { premier_ecran, pont_softphone };
+
+[[nodiscard]] EnsemblePermissions ensemble_de(Commande commande) noexcept;
+
+// The calling document's origin as the web engine reports it ("https://h:8443", "https://h/",
+// "coque://local", "null"), reduced to one comparable text; "null" for anything unusable.
+[[nodiscard]] std::string normaliser_origine(std::string_view origine);
+
+// Whether a document of `origine_appelant` (normalised) may call `commande`, given the origin
+// text the bridge was granted to, if any.
+[[nodiscard]] bool appel_autorise(Commande commande, std::string_view origine_appelant,
+                                  const std::optional<std::string>& origine_accordee);
+
+} // namespace logique

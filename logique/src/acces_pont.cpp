@@ -1,0 +1,46 @@
+#include "logique/acces_pont.h"
+
+#include "logique/origines_coque.h"
+#include "logique/url.h"
+
+namespace logique {
+
+EnsemblePermissions ensemble_de(Commande commande) noexcept {
+    switch (commande) {
+    case Commande::premier_infos:
+    case Commande::configurer_instance:
+        return EnsemblePermissions::premier_ecran;
+    default:
+        return EnsemblePermissions::pont_softphone;
+    }
+}
+
+std::string normaliser_origine(std::string_view origine) {
+    // Our local scheme is not special, so the URL parser would give it an opaque origin; the
+    // engine reports it as scheme://host, which is what identifies our own pages.
+    const auto locale = std::string(origines_coque::origine_pages);
+    if (origine == locale || origine == locale + "/") {
+        return locale;
+    }
+    const auto url = analyser_url(origine);
+    if (!url) {
+        return "null";
+    }
+    return origine_serialisee(*url);
+}
+
+bool appel_autorise(Commande commande, std::string_view origine_appelant,
+                    const std::optional<std::string>& origine_accordee) {
+    if (origine_appelant == "null") {
+        return false;
+    }
+    switch (ensemble_de(commande)) {
+    case EnsemblePermissions::premier_ecran:
+        return origine_appelant == origines_coque::origine_pages;
+    case EnsemblePermissions::pont_softphone:
+        return origine_accordee && origine_appelant == *origine_accordee;
+    }
+    return false;
+}
+
+} // namespace logique

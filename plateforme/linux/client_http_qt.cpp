@@ -1,0 +1,124 @@
+#include "client_http_qt.h"
+
+#include "conversions.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace plateforme {
+namespace {
+
+using Fin = std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)>;
+
+// One request from start to end: every ending (answer, error, time limit, size limit) goes
+// through terminer(), which answers once and frees everything.
+class Echange final : public QObject {
+public:
+    Echange(coque::RequeteHttp requete, Fin fin)
+        : requete_(std::move(requete)), fin_(std::move(fin)),
+          gestionnaire_(new QNetworkAccessManager(this)) {}
+
+    void demarrer() {
+        QNetworkRequest demande(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
+        demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
+                             QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
+                             QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        for (const auto& [nom, valeur] : requete_.entetes) {
+            demande.setRawHeader(QByteArray::fromStdString(nom), QByteArray::fromStdString(valeur));
+        }
+        reponse_ = gestionnaire_->get(demande);
+        connect(reponse_, &QNetworkReply::metaDataChanged, this, [this] { entetes_recus(); });
+        connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
+        connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
+        // A total limit: a server dripping one byte a second must not keep us waiting.
+        QTimer::singleShot(requete_.limite, this, [this] { terminer(); });
+    }
+
+private:
+    void entetes_recus() {
+        const QVariant statut = reponse_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statut.isValid() || reponse_obtenue_) {
+            return;
+        }
+        reponse_obtenue_ = true;
+        resultat_.statut = statut.toInt();
+        if (reponse_->hasRawHeader("Content-Type")) {
+            resultat_.type_contenu = reponse_->rawHeader("Content-Type").toStdString();
+        }
+    }
+
+    void lire() {
+        entetes_recus();
+        corps_ += reponse_->readAll();
+        if (requete_.taille_max != 0 &&
+            static_cast<std::uint64_t>(corps_.size()) > requete_.taille_max) {
+            trop_grand_ = true;
+            terminer();
+        }
+    }
+
+    void fini() {
+        lire();
+        if (termine_) {
+            return;
+        }
+        // An HTTP error status still delivers its whole body; a broken transfer does not.
+        const int erreur = reponse_->error();
+        complet_ = erreur == QNetworkReply::NoError ||
+                   (reponse_obtenue_ && ((erreur >= QNetworkReply::ContentAccessDenied &&
+                                          erreur <= QNetworkReply::UnknownContentError) ||
+                                         (erreur >= QNetworkReply::InternalServerError &&
+                                          erreur <= QNetworkReply::UnknownServerError)));
+        terminer();
+    }
+
+    void terminer() {
+        if (termine_) {
+            return;
+        }
+        termine_ = true;
+        if (!reponse_obtenue_) {
+            fin_(std::unexpected(coque::ErreurHttp::sans_reponse));
+        } else {
+            if (complet_ && !trop_grand_) {
+                resultat_.corps = corps_.toStdString();
+            }
+            fin_(std::move(resultat_));
+        }
+        reponse_->abort();
+        deleteLater();
+    }
+
+    coque::RequeteHttp requete_;
+    Fin fin_;
+    QNetworkAccessManager* gestionnaire_;
+    QNetworkReply* reponse_ = nullptr;
+    coque::ReponseHttp resultat_;
+    QByteArray corps_;
+    bool reponse_obtenue_ = false;
+    bool complet_ = false;
+    bool trop_grand_ = false;
+    bool termine_ = false;
+};
+
+} // namespace
+
+void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [requete = std::move(requete), fin = std::move(fin)]() mutable {
+            (new Echange(std::move(requete), std::move(fin)))->demarrer();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace plateforme

@@ -1,0 +1,52 @@
+// The main window: a top-level widget hosting one web view. Calls from other threads are carried
+// out on the UI thread; the caller waits only for the UI, never for the network.
+#pragma once
+
+#include "coque/fenetre_web.h"
+
+#include <QIcon>
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace plateforme {
+
+class FenetrePrincipale;
+
+class FenetreQt final : public QObject, public coque::FenetreWeb {
+    Q_OBJECT
+public:
+    FenetreQt(QWebEngineProfile* profil, QIcon icone);
+    ~FenetreQt() override;
+
+    coque::ResultatFenetre creer(const coque::DescriptionFenetre& description,
+                                 coque::GestionnairesFenetre gestionnaires) override;
+    bool existe() const override { return existe_; }
+    coque::ResultatFenetre montrer() override;
+    coque::ResultatFenetre cacher() override;
+    coque::ResultatFenetre restaurer() override;
+    coque::ResultatFenetre focaliser() override;
+    std::expected<bool, std::string> est_visible() const override;
+    std::expected<bool, std::string> est_minimisee() const override;
+    std::expected<bool, std::string> a_le_focus() const override;
+    coque::ResultatFenetre demander_attention() override;
+    coque::ResultatFenetre annuler_attention() override;
+    coque::ResultatFenetre definir_titre(const std::string& titre) override;
+    coque::ResultatFenetre naviguer(const std::string& adresse) override;
+    std::expected<std::string, std::string> adresse_courante() const override;
+    void evaluer_script(const std::string& script,
+                        std::function<void(coque::ResultatFenetre)> fin) override;
+
+private:
+    template <typename F> auto sur_ui(F&& f) const;
+
+    QWebEngineProfile* profil_;
+    QIcon icone_;
+    coque::GestionnairesFenetre gestionnaires_;
+    std::unique_ptr<FenetrePrincipale> fenetre_;
+    std::atomic<bool> existe_{false};
+};
+
+} // namespace plateforme

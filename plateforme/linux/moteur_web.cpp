@@ -1,0 +1,71 @@
+#include "moteur_web.h"
+
+#include "logique/origines_coque.h"
+
+#include <QFile>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+
+namespace plateforme {
+namespace {
+
+// Keeps a hidden, minimised or covered softphone running at full rate and lets it ring before
+// any click. The three ms* features are other engines' names and do nothing here.
+constexpr const char* arguments_moteur =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+    "--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
+    "--disable-renderer-backgrounding --disable-backgrounding-occluded-windows";
+
+QByteArray nom_schema(std::string_view nom) {
+    return QByteArray(nom.data(), static_cast<qsizetype>(nom.size()));
+}
+
+} // namespace
+
+void preparer_moteur() {
+    // The engine ignores switches on the command line once this variable is set, so ours are
+    // appended to whatever the environment already gives.
+    QByteArray drapeaux = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!drapeaux.isEmpty()) {
+        drapeaux += ' ';
+    }
+    drapeaux += arguments_moteur;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
+
+    using logique::origines_coque::schema_ipc;
+    using logique::origines_coque::schema_pages;
+    // Local pages: a secure context that remote pages can neither frame nor navigate to.
+    QWebEngineUrlScheme pages(nom_schema(schema_pages));
+    pages.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    pages.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    QWebEngineUrlScheme::registerScheme(pages);
+    // Bridge transport: reachable from the instance's https pages, so not local; the handler
+    // sees each request's initiator, which a page cannot forge.
+    QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
+    ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(ipc);
+}
+
+QWebEngineProfile* creer_profil(QObject* parent) {
+    auto* profil = new QWebEngineProfile(QStringLiteral("telephone"), parent);
+    profil->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    // The engine's default reads false but still blocks autoplay until it is set explicitly.
+    profil->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+
+    QFile source(QStringLiteral(":/coque/pont.js"));
+    source.open(QIODevice::ReadOnly);
+    QWebEngineScript pont;
+    pont.setName(QStringLiteral("pont-coque"));
+    pont.setSourceCode(QString::fromUtf8(source.readAll()));
+    pont.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    pont.setWorldId(QWebEngineScript::MainWorld);
+    pont.setRunsOnSubFrames(false);
+    profil->scripts()->insert(pont);
+    return profil;
+}
+
+} // namespace plateforme

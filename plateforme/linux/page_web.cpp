@@ -1,0 +1,58 @@
+#include "page_web.h"
+
+#include <QWebEngineNewWindowRequest>
+
+namespace plateforme {
+namespace {
+
+// The names the core's permission policy knows; anything else is refused there.
+std::vector<std::string> fonctions_demandees(QWebEnginePage::Feature fonction) {
+    switch (fonction) {
+    case QWebEnginePage::MediaAudioCapture:
+        return {"micro"};
+    case QWebEnginePage::MediaVideoCapture:
+        return {"camera"};
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return {"micro", "camera"};
+    default:
+        return {"autre"};
+    }
+}
+
+} // namespace
+
+PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& gestionnaires,
+                 QObject* parent)
+    : QWebEnginePage(profil, parent), gestionnaires_(gestionnaires) {
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& demande) {
+                // Not calling openIn() declines the window: the shell never opens a second one.
+                gestionnaires_.nouvelle_fenetre(
+                    demande.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
+            });
+    // The engine leaves an unanswered request pending forever (getUserMedia would never
+    // settle), so every request gets an answer at once.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            &PageWeb::permission_demandee);
+}
+
+bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool cadre_principal) {
+    if (!cadre_principal) {
+        return true; // frames belong to the page that embeds them
+    }
+    return gestionnaires_.navigation(adresse.toString(QUrl::FullyEncoded).toStdString());
+}
+
+QWebEnginePage* PageWeb::createWindow(WebWindowType) { return nullptr; }
+
+void PageWeb::permission_demandee(const QUrl& origine, Feature fonction) {
+    const auto texte = origine.toString(QUrl::FullyEncoded).toStdString();
+    bool accordee = true;
+    for (const auto& nom : fonctions_demandees(fonction)) {
+        accordee = accordee && gestionnaires_.permission(texte, nom);
+    }
+    setFeaturePermission(origine, fonction,
+                         accordee ? PermissionGrantedByUser : PermissionDeniedByUser);
+}
+
+} // namespace plateforme

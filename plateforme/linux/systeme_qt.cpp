@@ -1,0 +1,81 @@
+#include "systeme_qt.h"
+
+#include "conversions.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QProcess>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+
+namespace plateforme {
+
+std::int64_t HorlogeSysteme::secondes_unix() const {
+    using namespace std::chrono;
+    const auto secondes = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    return secondes < 0 ? 0 : secondes;
+}
+
+void ExecuteurQt::lancer(std::function<void()> tache) {
+    QThreadPool::globalInstance()->start(std::move(tache));
+}
+
+void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(tache),
+                              Qt::QueuedConnection);
+}
+
+void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
+    // The timer lives on the UI thread and blocks nothing; the task itself runs on a worker.
+    sur_fil_principal([this, delai, tache = std::move(tache)]() mutable {
+        QTimer::singleShot(delai, QCoreApplication::instance(),
+                           [this, tache = std::move(tache)]() mutable { lancer(std::move(tache)); });
+    });
+}
+
+std::expected<void, std::string> OuvreurBureau::ouvrir(const std::string& adresse) {
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(adresse), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::unexpected(url.errorString().toStdString());
+    }
+    if (!QDesktopServices::openUrl(url)) {
+        return std::unexpected(std::string("aucun programme ne peut ouvrir cette adresse"));
+    }
+    return {};
+}
+
+std::vector<std::string> ProcessusQt::langues_preferees() const {
+    // Follows LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, most preferred first.
+    std::vector<std::string> langues;
+    for (const auto& langue : QLocale::system().uiLanguages()) {
+        langues.push_back(langue.toStdString());
+    }
+    return langues;
+}
+
+void ProcessusQt::quitter(int code) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+}
+
+void ProcessusQt::relancer() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            // The new process must find the name free, or it would hand over to this one.
+            instance_.liberer();
+            QStringList arguments;
+            for (std::size_t i = 1; i < arguments_.size(); ++i) {
+                arguments << en_qstring(arguments_[i]);
+            }
+            QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace plateforme
