@@ -27,14 +27,16 @@ void Application::configurer_instance(const std::string& adresse,
     }
 
     const auto origine = logique::origine_instance(*instance);
-    const auto enregistre = etat_.reglages.modifier([&](logique::Reglages& reglages) {
-        reglages.instance = origine;
-        reglages.marque = marque->nom;
-        const bool deja_initialise = std::exchange(reglages.demarrage_initialise, true);
-        return enregistrer_reglages(f_.dossiers, reglages).transform([&] {
+    const auto enregistre = etat_.reglages.modifier(
+        [&](logique::Reglages& reglages) -> std::expected<bool, std::string> {
+            reglages.instance = origine;
+            reglages.marque = marque->nom;
+            const bool deja_initialise = std::exchange(reglages.demarrage_initialise, true);
+            if (auto ecrit = enregistrer_reglages(f_.dossiers, reglages); !ecrit) {
+                return std::unexpected(ecrit.error());
+            }
             return deja_initialise;
         });
-    });
     if (!enregistre) {
         journaliser("réglages non enregistrés : " + enregistre.error());
         fin(echec("autre"));

@@ -6,6 +6,7 @@
 #include "logique/lien_appel.h"
 #include "logique/origines_coque.h"
 #include "logique/resultats_pont.h"
+#include "telephone/configuration.h"
 
 #include <fstream>
 #include <iterator>

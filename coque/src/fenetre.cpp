@@ -15,10 +15,11 @@ void Application::montrer_fenetre() {
 }
 
 std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {
+    // The language lock is taken inside the settings lock only when the brand is absent.
     if (reglages.marque) {
-        return *reglages.marque; // even when empty
+        return *reglages.marque;
     }
-    return std::string(logique::nom_produit(etat_.langue.lire()));
+    return logique::nom_affiche(std::nullopt, etat_.langue.lire());
 }
 
 std::string Application::nom_affiche() const {

@@ -2,6 +2,7 @@
 // close ever explains where it went.
 #include "coque/application.h"
 #include "coque/magasin_reglages.h"
+#include "logique/notification.h"
 #include "logique/textes.h"
 
 namespace coque {
@@ -27,8 +28,11 @@ void Application::expliquer_fermeture() {
     if (!titre) {
         return;
     }
-    const auto corps = logique::texte_explication_fermeture(etat_.langue.lire());
-    if (auto affichee = afficher_notification(*titre, std::string(corps)); !affichee) {
+    // The French sentence is longer than the bound for the pages' texts: ours is never cut.
+    const auto corps = logique::texte_notification(
+        logique::texte_explication_fermeture(etat_.langue.lire()), std::string::npos);
+    if (auto affichee = f_.notifications.afficher(logique::texte_notification(*titre), corps);
+        !affichee) {
         journaliser("notification impossible : " + affichee.error());
     }
 }

@@ -28,27 +28,29 @@ ApparenceIcone Application::apparence_icone() const {
                                    apparence.image->hauteur, telephone.ligne);
     }
 
-    apparence.infobulle = logique::texte_infobulle(
-        {marque, instance_presente, telephone.ligne, telephone.manques, langue});
+    const logique::InstantaneIcone instantane{marque, instance_presente, telephone.ligne,
+                                              telephone.manques, langue};
+    apparence.infobulle = logique::texte_infobulle(instantane);
 
     using Genre = EntreeMenu::Genre;
-    auto& menu = apparence.menu;
-    menu.push_back({Genre::simple, "statut",
-                    std::string(logique::texte_statut(langue, instance_presente, telephone.ligne)),
-                    false, false});
-    if (auto manques = logique::texte_manques(langue, telephone.manques)) {
-        menu.push_back({Genre::simple, "manques", std::move(*manques), true, false});
-    }
-    const auto libelle = [&](std::string_view id) {
-        return std::string(logique::libelle_menu(langue, id));
+    using logique::EntreeMenu::demarrage, logique::EntreeMenu::manques;
+    const auto entree = [&](logique::EntreeMenu e, Genre genre = Genre::simple) {
+        return EntreeMenu{genre, std::string(logique::id_entree(e)),
+                          logique::libelle_entree(instantane, e), true, false};
     };
-    menu.push_back({Genre::separateur, "", "", true, false});
-    menu.push_back({Genre::simple, "ouvrir", libelle("ouvrir"), true, false});
-    menu.push_back({Genre::case_a_cocher, "demarrage", libelle("demarrage"), true,
-                    demarrage_actif().value_or(false)});
-    menu.push_back({Genre::simple, "portail", libelle("portail"), true, false});
-    menu.push_back({Genre::separateur, "", "", true, false});
-    menu.push_back({Genre::simple, "quitter", libelle("quitter"), true, false});
+    const EntreeMenu separateur{Genre::separateur, "", "", true, false};
+    auto statut = entree(logique::EntreeMenu::statut);
+    statut.actif = false; // never clickable
+    apparence.menu.push_back(std::move(statut));
+    if (telephone.manques > 0) {
+        apparence.menu.push_back(entree(manques));
+    }
+    auto lancement = entree(demarrage, Genre::case_a_cocher);
+    lancement.coche = demarrage_actif().value_or(false);
+    apparence.menu.insert(apparence.menu.end(),
+                          {separateur, entree(logique::EntreeMenu::ouvrir), std::move(lancement),
+                           entree(logique::EntreeMenu::portail), separateur,
+                           entree(logique::EntreeMenu::quitter)});
     return apparence;
 }
 

@@ -10,21 +10,22 @@ bool Application::sur_navigation(const std::string& adresse) {
     const auto decision = etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
         return logique::decider_navigation(navigation, adresse, maintenant);
     });
-    agir_sur_decision(decision);
-    return decision.genre == logique::DecisionNavigation::Genre::autoriser;
+    agir_sur_decision(decision, adresse);
+    return decision.genre == logique::GenreDecision::autoriser;
 }
 
 void Application::sur_nouvelle_fenetre(const std::string& adresse) {
-    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse));
+    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse), adresse);
 }
 
-void Application::agir_sur_decision(const logique::DecisionNavigation& decision) {
-    using Genre = logique::DecisionNavigation::Genre;
+void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
+                                    const std::string& adresse) {
+    using Genre = logique::GenreDecision;
     switch (decision.genre) {
     case Genre::autoriser:
         break;
     case Genre::ouvrir_dehors:
-        if (auto ouvert = f_.ouvreur.ouvrir(decision.adresse); !ouvert) {
+        if (auto ouvert = f_.ouvreur.ouvrir(adresse); !ouvert) {
             journaliser("ouverture dans le navigateur impossible : " + ouvert.error());
         }
         break;

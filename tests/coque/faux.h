@@ -5,6 +5,8 @@
 #include "coque/application.h"
 #include "dossier_temporaire.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <map>
 #include <mutex>

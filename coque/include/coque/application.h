@@ -13,7 +13,9 @@
 #include "coque/pont.h"
 #include "coque/systeme.h"
 #include "coque/zone_notification.h"
+#include "logique/arguments_pont.h"
 #include "logique/marque.h"
+#include "logique/navigation.h"
 #include "logique/signal.h"
 
 #include <expected>
@@ -113,7 +115,8 @@ private:
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
     void expliquer_fermeture();
-    void agir_sur_decision(const logique::DecisionNavigation& decision);
+    void agir_sur_decision(const logique::DecisionNavigation& decision,
+                           const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
 

@@ -1,0 +1,19 @@
+// The URL host parser: domains (to ASCII through UTS #46), IPv4 in all its number forms, IPv6,
+// and the opaque hosts of non-special URLs.
+#pragma once
+
+#include "logique/url.h"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace logique {
+
+// Parses a host; `opaque` for the host of a URL whose scheme is not special.
+[[nodiscard]] std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool opaque);
+
+// Domain to ASCII with the URL Standard's lenient options (no hyphen or DNS length checks).
+[[nodiscard]] std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domaine);
+
+} // namespace logique

@@ -1,0 +1,41 @@
+#include "logique/langue.h"
+
+#include "logique/texte.h"
+
+namespace logique {
+
+std::optional<Langue> langue_de(std::string_view texte) noexcept {
+    const std::string_view tag = rogner(texte);
+    if (tag.size() != 2) {
+        return std::nullopt;
+    }
+    if (egal_sans_casse_ascii(tag, "fr")) {
+        return Langue::fr;
+    }
+    if (egal_sans_casse_ascii(tag, "en")) {
+        return Langue::en;
+    }
+    return std::nullopt;
+}
+
+std::string_view texte_langue(Langue langue) noexcept {
+    return langue == Langue::en ? "en" : "fr";
+}
+
+Langue langue_initiale(const std::optional<std::string>& stockee,
+                       std::span<const std::string> preferees) noexcept {
+    if (stockee) {
+        if (const auto lue = langue_de(*stockee)) {
+            return *lue;
+        }
+    }
+    if (preferees.empty()) {
+        return Langue::fr;
+    }
+    // "fr-FR", "fr_CA", "fr.UTF-8", "fr@euro": the code is what precedes the first separator.
+    const std::string_view nom = preferees.front();
+    const std::string_view code = nom.substr(0, nom.find_first_of("-_.@"));
+    return code.size() == 2 && egal_sans_casse_ascii(code, "fr") ? Langue::fr : Langue::en;
+}
+
+} // namespace logique

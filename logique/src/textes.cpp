@@ -1,0 +1,152 @@
+#include "logique/textes.h"
+
+#include "logique/texte.h"
+
+#include <array>
+#include <charconv>
+
+namespace logique {
+namespace {
+
+constexpr std::size_t longueur_proprietaire = 48;
+
+struct Texte {
+    std::string_view fr, en;
+
+    [[nodiscard]] constexpr std::string_view en_langue(Langue langue) const noexcept {
+        return langue == Langue::en ? en : fr;
+    }
+};
+
+constexpr Texte sans_portail{"Adresse du portail à saisir", "Portal address needed"};
+
+// Indexed by the StatutLigne value.
+constexpr std::array<Texte, 6> statuts{{
+    {"Non connecté", "Not signed in"},
+    {"Connexion\u2026", "Connecting\u2026"},
+    {"Inscrit : prêt à recevoir les appels", "Registered: ready for calls"},
+    {"Inscription refusée", "Registration refused"},
+    {"Hors ligne", "Offline"},
+    {"Compte sans poste", "No extension on this account"},
+}};
+
+constexpr Texte produit{"Téléphone", "Phone"};
+
+constexpr Texte explication{
+    "Le téléphone reste ouvert dans la zone de notification pour recevoir vos appels. Menu de "
+    "l'icône \u203A Quitter pour le fermer.",
+    "The phone keeps running in the notification area to receive your calls. Use the icon's menu "
+    "\u203A Quit to close it."};
+
+struct Entree {
+    EntreeMenu entree;
+    std::string_view id;
+    Texte libelle; // empty for the entries that show a state
+};
+
+constexpr std::array<Entree, 6> entrees{{
+    {EntreeMenu::statut, "statut", {}},
+    {EntreeMenu::manques, "manques", {}},
+    {EntreeMenu::ouvrir, "ouvrir", {"Ouvrir", "Open"}},
+    {EntreeMenu::demarrage, "demarrage", {"Lancer à l'ouverture de session", "Launch at sign-in"}},
+    {EntreeMenu::portail,
+     "portail",
+     {"Changer d'adresse du portail\u2026", "Change portal address\u2026"}},
+    {EntreeMenu::quitter, "quitter", {"Quitter", "Quit"}},
+}};
+
+const Entree& entree_de(EntreeMenu entree) noexcept {
+    for (const auto& e : entrees) {
+        if (e.entree == entree) {
+            return e;
+        }
+    }
+    return entrees.front();
+}
+
+} // namespace
+
+std::string_view texte_statut(Langue langue, bool instance_presente, StatutLigne ligne) noexcept {
+    if (!instance_presente) {
+        return sans_portail.en_langue(langue);
+    }
+    const auto indice = static_cast<std::size_t>(ligne);
+    return (indice < statuts.size() ? statuts[indice] : statuts.front()).en_langue(langue);
+}
+
+std::optional<std::string> texte_manques(Langue langue, std::uint32_t manques) {
+    if (manques == 0) {
+        return std::nullopt;
+    }
+    if (manques == 1) {
+        return std::string(langue == Langue::en ? "1 missed call" : "1 appel manqué");
+    }
+    std::array<char, 10> chiffres{};
+    const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), manques).ptr;
+    std::string texte(chiffres.data(), fin);
+    texte += langue == Langue::en ? " missed calls" : " appels manqués";
+    return texte;
+}
+
+std::string texte_infobulle(const InstantaneIcone& instantane) {
+    std::string_view proprietaire = instantane.marque ? rogner(*instantane.marque) : "";
+    if (proprietaire.empty()) {
+        proprietaire = nom_produit(instantane.langue);
+    }
+    // The cut counts characters of the decoded text, so invalid bytes count as one U+FFFD each.
+    std::string texte;
+    const std::u32string caracteres = decoder_utf8(proprietaire);
+    for (std::size_t i = 0; i < caracteres.size() && i < longueur_proprietaire; ++i) {
+        ajouter_utf8(texte, caracteres[i]);
+    }
+    texte += '\n';
+    texte += texte_statut(instantane.langue, instantane.instance_presente, instantane.ligne);
+    if (const auto manques = texte_manques(instantane.langue, instantane.manques)) {
+        texte += '\n';
+        texte += *manques;
+    }
+    return texte;
+}
+
+std::string_view id_entree(EntreeMenu entree) noexcept {
+    return entree_de(entree).id;
+}
+
+std::optional<EntreeMenu> entree_de_id(std::string_view id) noexcept {
+    for (const auto& e : entrees) {
+        if (e.id == id) {
+            return e.entree;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string libelle_entree(const InstantaneIcone& instantane, EntreeMenu entree) {
+    switch (entree) {
+    case EntreeMenu::statut:
+        return std::string(
+            texte_statut(instantane.langue, instantane.instance_presente, instantane.ligne));
+    case EntreeMenu::manques:
+        return texte_manques(instantane.langue, instantane.manques).value_or("");
+    case EntreeMenu::ouvrir:
+    case EntreeMenu::demarrage:
+    case EntreeMenu::portail:
+    case EntreeMenu::quitter:
+        break;
+    }
+    return std::string(entree_de(entree).libelle.en_langue(instantane.langue));
+}
+
+std::string_view nom_produit(Langue langue) noexcept {
+    return produit.en_langue(langue);
+}
+
+std::string nom_affiche(const std::optional<std::string>& marque, Langue langue) {
+    return marque ? *marque : std::string(nom_produit(langue));
+}
+
+std::string_view texte_explication_fermeture(Langue langue) noexcept {
+    return explication.en_langue(langue);
+}
+
+} // namespace logique

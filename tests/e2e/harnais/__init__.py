@@ -1,0 +1,1 @@
+"""Fixtures' building blocks for the end-to-end tests of the desktop program."""

@@ -1,0 +1,257 @@
+"""The virtual screen: Xvfb with openbox as window manager, windows, screenshots."""
+
+import ctypes
+import dataclasses
+import os
+import pathlib
+import select
+import subprocess
+
+from .attente import attendre, delai
+
+LARGEUR, HAUTEUR = 1280, 900
+
+
+class _EvenementClient(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Evenement(ctypes.Union):
+    _fields_ = [("xclient", _EvenementClient), ("remplissage", ctypes.c_long * 24)]
+
+
+@dataclasses.dataclass
+class EtatFenetre:
+    existe: bool
+    visible: bool = False  # mapped and viewable
+    minimisee: bool = False  # iconic (WM_STATE) or _NET_WM_STATE_HIDDEN
+    attention: bool = False  # urgency bit of WM_HINTS or _NET_WM_STATE_DEMANDS_ATTENTION
+    active: bool = False  # the window manager's _NET_ACTIVE_WINDOW
+    titre: str = ""
+    etats: tuple = ()  # the _NET_WM_STATE atoms
+    geometrie: tuple = (0, 0, 0, 0)  # x, y, width, height on the root window
+
+
+class Ecran:
+    """Xvfb on a free display and openbox on it; started once for the whole session."""
+
+    def __init__(self, dossier):
+        self.dossier = pathlib.Path(dossier)
+        self.dossier.mkdir(parents=True, exist_ok=True)
+        lecture, ecriture = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", f"{LARGEUR}x{HAUTEUR}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(ecriture,), stdout=subprocess.DEVNULL,
+            stderr=open(self.dossier / "xvfb.log", "wb"))
+        os.close(ecriture)
+        # Xvfb writes the number and its line feed separately: read up to the line feed, or it
+        # dies writing into a closed pipe.
+        recu = b""
+        try:
+            while not recu.endswith(b"\n"):
+                pret, _, _ = select.select([lecture], [], [], delai(30))
+                morceau = os.read(lecture, 64) if pret else b""
+                if not morceau:
+                    break
+                recu += morceau
+        finally:
+            os.close(lecture)
+        numero = recu.decode().strip()
+        if not numero:
+            self._xvfb.kill()
+            raise RuntimeError("Xvfb n'a pas démarré : " + (self.dossier / "xvfb.log").read_text())
+        self.display = f":{numero}"
+        self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DISPLAY": self.display,
+                    "HOME": str(self.dossier)}
+        self._openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                         stdout=subprocess.DEVNULL,
+                                         stderr=open(self.dossier / "openbox.log", "wb"))
+        attendre(lambda: "window id" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                 30, "openbox")
+
+    def arreter(self):
+        for processus in (self._openbox, self._xvfb):
+            processus.terminate()
+            try:
+                processus.wait(delai(10))
+            except subprocess.TimeoutExpired:
+                processus.kill()
+                processus.wait()
+
+    def _x(self, *commande, verifier=False):
+        resultat = subprocess.run(commande, env=self.env, capture_output=True, text=True)
+        if verifier and resultat.returncode != 0:
+            raise RuntimeError(f"{' '.join(commande)} : {resultat.stderr.strip()}")
+        return resultat.stdout
+
+    # Windows ---------------------------------------------------------------------------------
+
+    def fenetres_de(self, pid):
+        """Ids of the top-level windows of a process (its _NET_WM_PID), mapped or not."""
+        return [int(l) for l in self._x("xdotool", "search", "--pid", str(pid)).split()]
+
+    def fenetre_active(self):
+        texte = self._x("xprop", "-root", "-notype", "-f", "_NET_ACTIVE_WINDOW", "32i", "=$0\n",
+                        "_NET_ACTIVE_WINDOW")
+        try:
+            return int(texte.split("=", 1)[1].split(",")[0])
+        except (IndexError, ValueError):
+            return 0
+
+    def etat(self, fenetre):
+        proprietes = self._x("xprop", "-id", str(fenetre), "-notype",
+                             "-f", "WM_HINTS", "32i", "=$0+\n",
+                             "-f", "WM_STATE", "32i", "=$0+\n",
+                             "-f", "_NET_WM_STATE", "32a", "=$0+\n",
+                             "-f", "_NET_WM_WINDOW_TYPE", "32a", "=$0+\n",
+                             "WM_HINTS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE")
+        infos = self._x("xwininfo", "-id", str(fenetre))
+        if not infos:
+            return EtatFenetre(existe=False)
+        valeurs = {}
+        for ligne in proprietes.splitlines():
+            if "=" in ligne:
+                nom, valeur = ligne.split("=", 1)
+                valeurs[nom.strip()] = [v.strip() for v in valeur.split(",") if v.strip()]
+        champs = {}
+        for ligne in infos.splitlines():
+            if ":" in ligne:
+                nom, valeur = ligne.split(":", 1)
+                champs[nom.strip()] = valeur.strip()
+        etats = tuple(valeurs.get("_NET_WM_STATE", []))
+        indices = valeurs.get("WM_HINTS", ["0"])
+        urgence = bool(int(indices[0]) & (1 << 8)) if indices else False
+        etat_wm = valeurs.get("WM_STATE", ["0"])
+        titre = subprocess.run(["xdotool", "getwindowname", str(fenetre)], env=self.env,
+                               capture_output=True).stdout.decode("utf-8", "replace").rstrip("\n")
+        return EtatFenetre(
+            existe=True,
+            visible=champs.get("Map State") == "IsViewable",
+            minimisee=etat_wm[:1] == ["3"] or "_NET_WM_STATE_HIDDEN" in etats,
+            attention=urgence or "_NET_WM_STATE_DEMANDS_ATTENTION" in etats,
+            active=self.fenetre_active() == fenetre,
+            titre=titre,
+            etats=etats,
+            geometrie=tuple(int(champs.get(n, "0")) for n in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")),
+        )
+
+    def type_fenetre(self, fenetre):
+        texte = self._x("xprop", "-id", str(fenetre), "-notype", "-f", "_NET_WM_WINDOW_TYPE", "32a",
+                        "=$0+\n", "_NET_WM_WINDOW_TYPE")
+        return texte.split("=", 1)[1].strip() if "=" in texte else ""
+
+    def activer(self, fenetre):
+        """Asks the window manager to activate (raise, focus, de-iconify) the window."""
+        self._x("xdotool", "windowactivate", str(fenetre), verifier=True)
+
+    def minimiser(self, fenetre):
+        self._x("xdotool", "windowminimize", str(fenetre), verifier=True)
+
+    def fermer(self, fenetre):
+        """Asks for the window to be closed the way a title-bar close button does: the window
+        manager receives _NET_CLOSE_WINDOW and sends WM_DELETE_WINDOW to the program."""
+        self._message_racine(fenetre, "_NET_CLOSE_WINDOW", [0, 2])
+
+    def _message_racine(self, fenetre, type_message, donnees):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        affichage = x11.XOpenDisplay(self.display.encode())
+        if not affichage:
+            raise RuntimeError(f"écran {self.display} injoignable")
+        try:
+            evenement = _Evenement()
+            evenement.xclient.type = 33  # ClientMessage
+            evenement.xclient.send_event = 1
+            evenement.xclient.display = affichage
+            evenement.xclient.window = fenetre
+            evenement.xclient.message_type = x11.XInternAtom(affichage, type_message.encode(), 0)
+            evenement.xclient.format = 32
+            for i, valeur in enumerate(donnees):
+                evenement.xclient.data[i] = valeur
+            masque = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+            x11.XSendEvent(affichage, x11.XDefaultRootWindow(affichage), 0, masque,
+                           ctypes.byref(evenement))
+            x11.XFlush(affichage)
+        finally:
+            x11.XCloseDisplay(affichage)
+
+    # Screenshots -----------------------------------------------------------------------------
+
+    def capture(self, chemin, fenetre=None):
+        """PNG of the whole screen, or of one (mapped) window."""
+        chemin = pathlib.Path(chemin)
+        chemin.parent.mkdir(parents=True, exist_ok=True)
+        cible = "root" if fenetre is None else str(fenetre)
+        self._x("import", "-window", cible, str(chemin), verifier=True)
+        return chemin
+
+
+class Fenetre:
+    """One top-level window. With `resoudre` (a function returning the current window id or
+    None), the window is found again when its X window is replaced: Qt may destroy and recreate
+    a window's native window, e.g. when the web view switches it to OpenGL after the first show."""
+
+    def __init__(self, ecran, identifiant, dossier_captures=None, resoudre=None):
+        self.ecran = ecran
+        self.id = identifiant
+        self._captures = dossier_captures
+        self._resoudre = resoudre
+
+    def __repr__(self):
+        return f"Fenetre({self.id:#x})"
+
+    def _actuelle(self):
+        if self._resoudre is not None and not self.ecran.etat(self.id).existe:
+            nouvelle = self._resoudre()
+            if nouvelle:
+                self.id = nouvelle
+        return self.id
+
+    def etat(self):
+        etat = self.ecran.etat(self.id)
+        if not etat.existe and self._resoudre is not None:
+            nouvelle = self._resoudre()
+            if nouvelle:
+                self.id = nouvelle
+                etat = self.ecran.etat(self.id)
+        return etat
+
+    def attendre(self, condition, secondes=30, quoi="un état de la fenêtre"):
+        """Waits until condition(EtatFenetre) holds; returns that state."""
+        dernier = []
+
+        def verifier():
+            dernier[:] = [self.etat()]
+            return dernier[0] if condition(dernier[0]) else None
+
+        return attendre(verifier, secondes, lambda: f"{quoi} (dernier état : {dernier[:1]})")
+
+    def activer(self):
+        """Asks the window manager to activate it (raise, focus, restore), as a click does."""
+        self.ecran.activer(self._actuelle())
+
+    def minimiser(self):
+        self.ecran.minimiser(self._actuelle())
+
+    def fermer(self):
+        """A close request, as the title-bar close button makes."""
+        self.ecran.fermer(self._actuelle())
+
+    def capture(self, nom):
+        if self._captures is None:
+            raise RuntimeError("pas de dossier de captures")
+        return self.ecran.capture(pathlib.Path(self._captures) / f"{nom}.png", self._actuelle())

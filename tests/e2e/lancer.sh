@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests of the desktop program, as root, inside private mount and network
+# namespaces: the harness bind-mounts its own hosts file and CA store there and gives the test
+# instances loopback addresses, without touching the machine. Arguments go to pytest
+# (for example -k name, -x, --junitxml=file).
+# TELEPHONE_BUREAU names another build of the program (default: build/plateforme/linux/).
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/../.." && pwd)
+programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Les tests de bout en bout tournent en root (espaces de noms privés, montages)." >&2
+  exit 2
+fi
+if [ ! -x "$programme" ]; then
+  echo "Programme absent : $programme" >&2
+  echo "Construisez-le : cmake -S . -B build -G Ninja && ninja -C build telephone-bureau" >&2
+  exit 2
+fi
+case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
+
+cd "$racine"
+export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
+# Debian's interpreter: python3-pytest, python3-dbus and python3-gi belong to it.
+exec unshare --mount --net --fork /usr/bin/python3 -m pytest tests/e2e "$@"
