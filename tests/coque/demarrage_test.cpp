@@ -1,0 +1,99 @@
+#include "faux.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using essais::Bureau;
+using essais::ecrire_fichier;
+
+TEST(Demarrage, PremierLancementMontreLaPageLocale) {
+    const struct {
+        std::vector<std::string> langues;
+        std::string titre;
+    } cas[] = {{{"fr-FR"}, "Téléphone"}, {{"de-DE", "fr-FR"}, "Phone"}, {{}, "Téléphone"}};
+    for (const auto& c : cas) {
+        Bureau bureau;
+        bureau.processus.langues = c.langues;
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        EXPECT_EQ(bureau.fenetre.description->adresse, "coque://local/index.html");
+        EXPECT_EQ(bureau.fenetre.description->titre, c.titre);
+        EXPECT_TRUE(bureau.fenetre.description->visible);
+        EXPECT_EQ(bureau.journal(), "1765843200 démarrage 0.1.0 (linux), instance à saisir\n");
+        EXPECT_TRUE(bureau.zone.existe());
+    }
+}
+
+TEST(Demarrage, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
+    Bureau bureau;
+    ecrire_fichier(bureau.fichier_reglages(),
+                   R"({"instance": "https://portail.exemple.fr:8443", "marque": ""})");
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    EXPECT_EQ(bureau.fenetre.description->adresse, "https://portail.exemple.fr:8443/telephone/");
+    EXPECT_EQ(bureau.fenetre.description->titre, ""); // a present but empty brand
+    EXPECT_EQ(bureau.journal(),
+              "1765843200 démarrage 0.1.0 (linux), instance https://portail.exemple.fr:8443\n"
+              "1765843200 pont accordé à https://portail.exemple.fr:8443\n");
+    EXPECT_EQ(bureau.executeur.taches.size(), 1u); // the brand refresh, not waited for
+}
+
+TEST(Demarrage, InstanceHttpEnregistreeEstIgnoreeSansToucherAuFichier) {
+    Bureau bureau;
+    const std::string contenu = R"({"instance": "http://portail.exemple.fr"})";
+    ecrire_fichier(bureau.fichier_reglages(), contenu);
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    EXPECT_EQ(bureau.fenetre.description->adresse, "coque://local/index.html");
+    EXPECT_TRUE(bureau.journal().ends_with("instance à saisir\n"));
+    EXPECT_EQ(essais::lire_fichier(bureau.fichier_reglages()), contenu);
+}
+
+TEST(Demarrage, MinimiseCreeLaFenetreCachee) {
+    Bureau bureau;
+    ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+    EXPECT_FALSE(bureau.fenetre.description->visible);
+}
+
+TEST(Demarrage, LienDeLancementAttendSansJournalNiSignal) {
+    Bureau bureau;
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau", "callto:+33123456789"}));
+    EXPECT_EQ(bureau.application->etat().numero_en_attente.lire(), "+33123456789");
+    EXPECT_EQ(bureau.journal().find("lien"), std::string::npos);
+    EXPECT_TRUE(bureau.fenetre.scripts.empty());
+    EXPECT_EQ(bureau.pont.appeler("coque://local", "premier_infos").json,
+              R"({"langue":"fr","instance":null,"version":"0.1.0"})");
+}
+
+TEST(Demarrage, EchecDeFenetreOuDeZoneArreteSansJournal) {
+    for (const bool fenetre : {true, false}) {
+        Bureau bureau;
+        bureau.fenetre.creation_refusee = fenetre;
+        bureau.zone.creation_refusee = !fenetre;
+        const auto resultat = bureau.creer().preparer(false, {"telephone-bureau"});
+        ASSERT_FALSE(resultat);
+        EXPECT_EQ(resultat.error(), fenetre ? "pas d'écran" : "pas de zone de notification");
+        EXPECT_EQ(bureau.journal().find("échec"), std::string::npos);
+    }
+}
+
+TEST(Demarrage, SecondLancement) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool lien;
+    } cas[] = {
+        {{"p", "tel:+33123456789"}, true},
+        {{"p", "--minimise"}, false},
+        {{"p", "tel:+33123456789", "autre"}, false},
+        {{"p", "sip:+33123456789"}, false},
+        {{"p"}, false},
+    };
+    for (const auto& c : cas) {
+        Bureau bureau;
+        ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+        bureau.application->seconde_instance(c.arguments);
+        EXPECT_TRUE(bureau.fenetre.visible) << c.arguments.back();
+        EXPECT_EQ(bureau.journal().find("lien d'appel reçu") != std::string::npos, c.lien);
+        EXPECT_EQ(bureau.application->etat().numero_en_attente.lire().has_value(), c.lien);
+    }
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// Closing to the notification area, incoming calls, signals and navigation, as the core drives
+// the window, the notifications and the opener.
+#include "faux.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using essais::Bureau;
+
+class FenetreTest : public ::testing::Test {
+protected:
+    Bureau bureau;
+    void demarrer(const std::string& reglages = "") {
+        if (!reglages.empty()) {
+            essais::ecrire_fichier(bureau.fichier_reglages(), reglages);
+        }
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        bureau.executeur.taches.clear();
+    }
+    coque::Application& app() { return *bureau.application; }
+};
+
+TEST_F(FenetreTest, PremiereFermetureExpliqueUneFois) {
+    demarrer();
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    EXPECT_FALSE(bureau.fenetre.visible);
+    ASSERT_EQ(bureau.notifications.affichees.size(), 1u);
+    EXPECT_EQ(bureau.notifications.affichees[0].titre, "Téléphone");
+    EXPECT_EQ(bureau.notifications.affichees[0].corps,
+              "Le téléphone reste ouvert dans la zone de notification pour recevoir vos appels. "
+              "Menu de l&apos;icône › Quitter pour le fermer.");
+    EXPECT_TRUE(app().etat().reglages.lire().fermeture_expliquee);
+    EXPECT_EQ(essais::lire_fichier(bureau.fichier_reglages()),
+              "{\n  \"instance\": null,\n  \"marque\": null,\n  \"demarrage_initialise\": false,\n"
+              "  \"fermeture_expliquee\": true,\n  \"langue\": null\n}");
+
+    bureau.fenetre.visible = true;
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    EXPECT_FALSE(bureau.fenetre.visible);
+    EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
+}
+
+TEST_F(FenetreTest, FermetureAvecMarqueEtEcritureImpossible) {
+    demarrer(R"({"marque": "Opérateur", "langue": "en"})");
+    // The settings file replaced by a folder: the write fails, the explanation still comes.
+    std::filesystem::remove(bureau.fichier_reglages());
+    std::filesystem::create_directories(bureau.fichier_reglages().string() + ".tmp");
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    ASSERT_EQ(bureau.notifications.affichees.size(), 1u);
+    EXPECT_EQ(bureau.notifications.affichees[0].titre, "Opérateur");
+    EXPECT_EQ(bureau.notifications.affichees[0].corps,
+              "The phone keeps running in the notification area to receive your calls. Use the "
+              "icon&apos;s menu › Quit to close it.");
+    EXPECT_NE(bureau.journal().find("réglages non enregistrés : "), std::string::npos);
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
+}
+
+TEST_F(FenetreTest, NotificationImpossibleEstJournalisee) {
+    demarrer();
+    bureau.notifications.erreur = "pas de serveur";
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    EXPECT_NE(bureau.journal().find("notification impossible : pas de serveur\n"),
+              std::string::npos);
+    EXPECT_TRUE(app().etat().reglages.lire().fermeture_expliquee);
+}
+
+TEST_F(FenetreTest, AppelEntrant) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    bureau.fenetre.visible = false;
+    app().afficher_notification_appel(std::string(200, 'a'), "Ligne <1> & \"2\"\x1b", "Répondre",
+                                      "Refuser");
+    EXPECT_TRUE(bureau.fenetre.visible);
+    EXPECT_TRUE(bureau.fenetre.attention);
+    ASSERT_EQ(bureau.notifications.affichees.size(), 1u);
+    const auto premiere = bureau.notifications.affichees[0];
+    EXPECT_EQ(premiere.titre, std::string(120, 'a'));
+    EXPECT_EQ(premiere.corps, "Ligne &lt;1&gt; &amp; &quot;2&quot;");
+    EXPECT_NE(bureau.journal().find("notification d'appel affichée\n"), std::string::npos);
+
+    // A second call, the user now in another program, replaces the first; the end of the call
+    // hides the second.
+    bureau.fenetre.focus = false;
+    app().afficher_notification_appel("B", "b", "R", "X");
+    EXPECT_EQ(bureau.notifications.masquees, std::vector<coque::IdNotification>{premiere.id});
+    app().masquer_notification_appel();
+    EXPECT_EQ(bureau.notifications.masquees.size(), 2u);
+    EXPECT_FALSE(bureau.fenetre.attention);
+    EXPECT_FALSE(app().etat().notification_appel.lire());
+}
+
+TEST_F(FenetreTest, AppelEntrantFenetreRegardeeSansNotification) {
+    demarrer();
+    bureau.fenetre.visible = bureau.fenetre.focus = true;
+    app().afficher_notification_appel("A", "a", "R", "X");
+    EXPECT_TRUE(bureau.notifications.affichees.empty());
+    bureau.fenetre.minimisee = true; // minimised counts as not looking
+    app().afficher_notification_appel("A", "a", "R", "X");
+    EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
+}
+
+TEST_F(FenetreTest, ActivationDeLaNotificationSignaleLaPage) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    const struct {
+        std::string argument, detail;
+    } cas[] = {
+        {"repondre", R"({"action":"repondre","type":"action"})"},
+        {"refuser", R"({"action":"refuser","type":"action"})"},
+        {"Repondre", R"({"action":"ouvrir","type":"action"})"},
+        {"", R"({"action":"ouvrir","type":"action"})"},
+    };
+    for (const auto& c : cas) {
+        bureau.fenetre.scripts.clear();
+        bureau.fenetre.adresse = "https://portail.exemple.fr:443/telephone/";
+        app().afficher_notification_appel("A", "a", "R", "X");
+        bureau.notifications.activation_appel(bureau.notifications.affichees.back().id, c.argument);
+        ASSERT_EQ(bureau.fenetre.scripts.size(), 1u) << c.argument;
+        EXPECT_EQ(bureau.fenetre.scripts[0],
+                  "window.dispatchEvent(new CustomEvent('coque-bureau', { detail: " + c.detail +
+                      " }))");
+        EXPECT_FALSE(app().etat().notification_appel.lire());
+    }
+    EXPECT_NE(bureau.journal().find("notification : repondre\n"), std::string::npos);
+    EXPECT_NE(bureau.journal().find("notification : ouvrir\n"), std::string::npos);
+}
+
+TEST_F(FenetreTest, SignalSeulementSurLaPageDeLInstance) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    for (const char* page : {"coque://local/index.html", "https://sso.exemple.com/login",
+                             "https://portail.exemple.fr:8443/telephone/"}) {
+        bureau.fenetre.adresse = page;
+        app().signaler_softphone(logique::Signal::composer);
+        EXPECT_TRUE(bureau.fenetre.scripts.empty()) << page;
+    }
+    bureau.fenetre.adresse = "https://portail.exemple.fr/telephone/";
+    bureau.fenetre.erreur_script = "ReferenceError";
+    app().signaler_softphone(logique::Signal::composer);
+    EXPECT_EQ(bureau.fenetre.scripts.size(), 1u);
+    EXPECT_NE(bureau.journal().find("signal au softphone impossible : ReferenceError\n"),
+              std::string::npos);
+}
+
+TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    auto& naviguer = bureau.fenetre.gestionnaires.navigation;
+    EXPECT_TRUE(naviguer("https://portail.exemple.fr/autre/page"));
+    EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
+    EXPECT_FALSE(naviguer("mailto:contact@exemple.fr"));
+    EXPECT_EQ(bureau.ouvreur.ouvertes, (std::vector<std::string>{"https://ailleurs.exemple.com/",
+                                                                 "mailto:contact@exemple.fr"}));
+    EXPECT_FALSE(naviguer("javascript:alert(1)"));
+    EXPECT_FALSE(naviguer("tel:pas-de-numero"));
+    EXPECT_NE(bureau.journal().find("navigation refusée (javascript)\n"), std::string::npos);
+    EXPECT_NE(bureau.journal().find("navigation refusée (tel)\n"), std::string::npos);
+
+    EXPECT_FALSE(naviguer("tel:+33 1 23 45 67 89"));
+    EXPECT_EQ(app().etat().numero_en_attente.lire(), "+33123456789");
+    EXPECT_EQ(bureau.journal().find("33123456789"), std::string::npos);
+
+    bureau.ouvreur.erreur = "xdg-open absent";
+    EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
+    EXPECT_NE(bureau.journal().find("ouverture dans le navigateur impossible : xdg-open absent\n"),
+              std::string::npos);
+
+    // A new window for the instance itself goes to the browser too.
+    bureau.ouvreur.erreur.reset();
+    bureau.fenetre.gestionnaires.nouvelle_fenetre("https://portail.exemple.fr/aide");
+    EXPECT_EQ(bureau.ouvreur.ouvertes.back(), "https://portail.exemple.fr/aide");
+}
+
+TEST_F(FenetreTest, PermissionsSeulementPourLInstance) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    auto& permission = bureau.fenetre.gestionnaires.permission;
+    EXPECT_TRUE(permission("https://portail.exemple.fr/", "micro"));
+    EXPECT_TRUE(permission("https://portail.exemple.fr", "camera"));
+    EXPECT_FALSE(permission("https://portail.exemple.fr/", "autre"));
+    EXPECT_FALSE(permission("https://autre.exemple.fr/", "micro"));
+    EXPECT_FALSE(permission("http://portail.exemple.fr/", "micro"));
+}
+
+TEST_F(FenetreTest, MenuDeLIcone) {
+    demarrer();
+    bureau.fenetre.visible = false;
+    bureau.zone.gestionnaires.menu("ouvrir");
+    EXPECT_TRUE(bureau.fenetre.visible);
+    bureau.zone.gestionnaires.menu("portail");
+    EXPECT_EQ(bureau.fenetre.adresse, "coque://local/index.html");
+    bureau.zone.gestionnaires.menu("demarrage");
+    EXPECT_TRUE(bureau.demarrage.inscrit);
+    bureau.zone.gestionnaires.menu("demarrage");
+    EXPECT_FALSE(bureau.demarrage.inscrit);
+    bureau.zone.gestionnaires.menu("statut");
+    EXPECT_FALSE(bureau.processus.code_sortie);
+    bureau.zone.gestionnaires.menu("quitter");
+    EXPECT_EQ(bureau.processus.code_sortie, 0);
+    EXPECT_TRUE(bureau.journal().ends_with(" quitter\n"));
+}
+
+} // namespace
