@@ -14,8 +14,21 @@ if(NOT TELEPHONE_IDENTIFIANT MATCHES "^[a-z][a-z0-9]*(\\.[a-z][a-z0-9-]*)+\\.bur
   message(FATAL_ERROR "TELEPHONE_IDENTIFIANT must be a reverse-domain name ending in .bureau")
 endif()
 
+string(TOLOWER "linux-${CMAKE_SYSTEM_PROCESSOR}" TELEPHONE_PLATEFORME_PAQUET)
+
 set(TELEPHONE_GENERE "${CMAKE_BINARY_DIR}/genere")
 configure_file(${CMAKE_SOURCE_DIR}/config/configuration.h.in
                ${TELEPHONE_GENERE}/telephone/configuration.h @ONLY)
 add_library(configuration INTERFACE)
 target_include_directories(configuration INTERFACE ${TELEPHONE_GENERE})
+
+# The update source: one object library per set of values (see configuration_maj.cpp.in).
+function(ajouter_source_maj cible serveur cle)
+  set(TELEPHONE_MAJ_SERVEUR_VALEUR "${serveur}")
+  set(TELEPHONE_MAJ_CLE_VALEUR "${cle}")
+  configure_file(${CMAKE_SOURCE_DIR}/config/configuration_maj.cpp.in
+                 ${TELEPHONE_GENERE}/${cible}.cpp @ONLY)
+  add_library(${cible} OBJECT ${TELEPHONE_GENERE}/${cible}.cpp)
+  target_link_libraries(${cible} PRIVATE configuration)
+endfunction()
+ajouter_source_maj(source_maj "${TELEPHONE_MAJ_SERVEUR}" "${TELEPHONE_MAJ_CLE_PUBLIQUE}")

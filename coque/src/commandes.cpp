@@ -13,8 +13,12 @@ namespace {
 
 constexpr std::string_view json_null = "null";
 
-std::string json_booleen(bool valeur) { return valeur ? "true" : "false"; }
-std::string json_texte(std::string_view texte) { return logique::json_texte_ou_null(texte); }
+std::string json_booleen(bool valeur) {
+    return valeur ? "true" : "false";
+}
+std::string json_texte(std::string_view texte) {
+    return logique::json_texte_ou_null(texte);
+}
 
 } // namespace
 
@@ -31,8 +35,8 @@ void Application::traiter_appel(AppelPont appel) {
         return;
     }
     if (!commande) {
-        appel.repondre(ReponsePont::erreur(
-            json_texte(logique::erreur_commande_inconnue(appel.commande))));
+        appel.repondre(
+            ReponsePont::erreur(json_texte(logique::erreur_commande_inconnue(appel.commande))));
         return;
     }
     nlohmann::json arguments; // null when the page passed none
@@ -131,8 +135,8 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         const auto instance = etat_.adresse_instance.lire();
         const auto origine =
             instance ? std::optional(logique::origine_instance(*instance)) : std::nullopt;
-        repondre(ReponsePont::resultat(logique::resultat_premier_infos(
-            etat_.langue.lire(), origine, configuration::version)));
+        repondre(ReponsePont::resultat(
+            logique::resultat_premier_infos(etat_.langue.lire(), origine, configuration::version)));
         return;
     }
     case Commande::configurer_instance: {

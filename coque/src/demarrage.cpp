@@ -82,19 +82,19 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         .nouvelle_fenetre = [this](const std::string& adresse) { sur_nouvelle_fenetre(adresse); },
         .titre_document = [this](const std::string& t) { (void)f_.fenetre.definir_titre(t); },
         .fermeture_demandee = [this] { fermeture_demandee(); },
-        .permission = [this](const std::string& origine, const std::string& fonction) {
-            return permission_autorisee(origine, fonction);
-        },
+        .permission =
+            [this](const std::string& origine, const std::string& fonction) {
+                return permission_autorisee(origine, fonction);
+            },
     };
     if (auto creee = f_.fenetre.creer({premiere_page, titre, !minimise}, std::move(gestionnaires));
         !creee) {
         return std::unexpected(creee.error());
     }
 
-    f_.notifications.sur_activation_appel(
-        [this](IdNotification id, std::string argument) {
-            activation_notification_appel(id, argument);
-        });
+    f_.notifications.sur_activation_appel([this](IdNotification id, std::string argument) {
+        activation_notification_appel(id, argument);
+    });
     f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });
 
     if (auto zone = f_.zone.creer(apparence_icone(),

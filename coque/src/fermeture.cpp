@@ -14,8 +14,8 @@ void Application::fermeture_demandee() {
 
 void Application::expliquer_fermeture() {
     // The flag is written under the settings lock so that no other settings write overlaps.
-    const auto titre = etat_.reglages.modifier(
-        [this](logique::Reglages& reglages) -> std::optional<std::string> {
+    const auto titre =
+        etat_.reglages.modifier([this](logique::Reglages& reglages) -> std::optional<std::string> {
             if (reglages.fermeture_expliquee) {
                 return std::nullopt;
             }

@@ -12,8 +12,8 @@ ApparenceIcone Application::apparence_icone() const {
     const auto langue = etat_.langue.lire();
     const auto telephone = etat_.telephone.lire();
     const bool instance_presente = etat_.adresse_instance.lire().has_value();
-    const auto marque = etat_.reglages.consulter(
-        [](const logique::Reglages& reglages) { return reglages.marque; });
+    const auto marque =
+        etat_.reglages.consulter([](const logique::Reglages& reglages) { return reglages.marque; });
     auto source = etat_.icone_operateur.lire();
 
     ApparenceIcone apparence;

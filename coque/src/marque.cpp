@@ -8,7 +8,6 @@
 #include "telephone/configuration.h"
 
 #include <filesystem>
-#include <future>
 
 namespace coque {
 namespace {
@@ -20,18 +19,9 @@ std::pair<std::string, std::string> agent_utilisateur() {
     return {"User-Agent", "Telephone-bureau/" + std::string(configuration::version)};
 }
 
-// Waits on a worker thread for the client's answer.
-std::expected<ReponseHttp, ErreurHttp> obtenir(ClientHttp& client, RequeteHttp requete) {
-    std::promise<std::expected<ReponseHttp, ErreurHttp>> promesse;
-    auto resultat = promesse.get_future();
-    client.obtenir(std::move(requete),
-                   [&promesse](std::expected<ReponseHttp, ErreurHttp> reponse) {
-                       promesse.set_value(std::move(reponse));
-                   });
-    return resultat.get();
+bool statut_succes(int statut) {
+    return statut >= 200 && statut <= 299;
 }
-
-bool statut_succes(int statut) { return statut >= 200 && statut <= 299; }
 
 } // namespace
 
@@ -40,7 +30,7 @@ Application::sonder_instance(const logique::Url& instance) {
     RequeteHttp requete{.adresse = logique::origine_instance(instance) + "/api/v1/marque",
                         .entetes = {{"Accept", "application/json"}, agent_utilisateur()},
                         .taille_max = taille_max_marque};
-    const auto reponse = obtenir(f_.http, std::move(requete));
+    const auto reponse = obtenir_en_attendant(f_.http, std::move(requete));
     if (!reponse) {
         return std::unexpected(ErreurSonde::injoignable);
     }
@@ -61,9 +51,9 @@ void Application::rafraichir_marque() {
     }
     const auto marque = sonder_instance(*instance);
     if (!marque) {
-        journaliser(std::string("marque non lue : ") +
-                    (marque.error() == ErreurSonde::injoignable ? "injoignable"
-                                                                : "pas_une_instance"));
+        journaliser(std::string("marque non lue : ") + (marque.error() == ErreurSonde::injoignable
+                                                            ? "injoignable"
+                                                            : "pas_une_instance"));
         return;
     }
     etat_.reglages.modifier([&](logique::Reglages& reglages) {
@@ -92,9 +82,9 @@ void Application::rafraichir_icone_operateur(const logique::Url& instance,
         return;
     }
     const auto reponse =
-        obtenir(f_.http, {.adresse = logique::serialiser_url(*adresse),
-                          .entetes = {agent_utilisateur()},
-                          .taille_max = logique::taille_max_icone});
+        obtenir_en_attendant(f_.http, {.adresse = logique::serialiser_url(*adresse),
+                                       .entetes = {agent_utilisateur()},
+                                       .taille_max = logique::taille_max_icone});
     if (!reponse || !reponse->type_contenu ||
         !logique::type_contenu_png_accepte(*reponse->type_contenu) ||
         !statut_succes(reponse->statut) || !reponse->corps ||

@@ -1,10 +1,121 @@
-// Self-update: the periodic checks.
+// Self-update: a pass 30 seconds after start-up and then 6 hours after each pass; a newer
+// version is downloaded and verified at once, but installed only when no call is in progress.
 #include "coque/application.h"
+#include "logique/manifeste.h"
+#include "logique/minisign.h"
+#include "telephone/configuration.h"
+
+#include <chrono>
 
 namespace coque {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto premier_delai = 30s;
+constexpr auto intervalle = std::chrono::seconds(21600);
+constexpr auto attente_appel = 30s;
+// Far above any build of the program; a server sending more is not sending our package.
+constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
+
+bool succes(int statut) {
+    return statut >= 200 && statut <= 299;
+}
+
+} // namespace
 
 void Application::demarrer_mises_a_jour() {
-    // The update facility is not part of this build yet: no check is scheduled.
+    f_.executeur.apres(premier_delai, [this] { passe_mise_a_jour(); });
+}
+
+void Application::passe_mise_a_jour() {
+    chercher_mise_a_jour([this](std::optional<std::string> erreur) {
+        if (erreur) {
+            journaliser("mise à jour : " + *erreur);
+        }
+        f_.executeur.apres(intervalle, [this] { passe_mise_a_jour(); });
+    });
+}
+
+void Application::chercher_mise_a_jour(std::function<void(std::optional<std::string>)> fin) {
+    const auto manifeste =
+        obtenir_en_attendant(f_.http, {.adresse = std::string(configuration::serveur_maj) +
+                                                  std::string(configuration::chemin_manifeste),
+                                       .entetes = {},
+                                       .limite = std::chrono::minutes(1),
+                                       .taille_max = 1024 * 1024});
+    if (!manifeste || !manifeste->corps) {
+        fin("Manifest request failed");
+        return;
+    }
+    if (!succes(manifeste->statut)) {
+        fin("Manifest request failed with status: " + std::to_string(manifeste->statut));
+        return;
+    }
+    const auto annonce = logique::mise_a_jour_annoncee(*manifeste->corps, configuration::version,
+                                                       configuration::plateforme_paquet);
+    if (!annonce) {
+        fin(annonce.error());
+        return;
+    }
+    if (!*annonce) {
+        fin(std::nullopt); // already the latest: nothing is written
+        return;
+    }
+    const auto& nouvelle = **annonce;
+    journaliser("mise à jour " + std::string(configuration::version) + " → " + nouvelle.version +
+                " : téléchargement");
+
+    const auto paquet = obtenir_en_attendant(f_.http, {.adresse = nouvelle.url,
+                                                       .entetes = {},
+                                                       .limite = std::chrono::minutes(30),
+                                                       .taille_max = taille_max_paquet});
+    if (!paquet) {
+        fin("Download request failed");
+        return;
+    }
+    if (!succes(paquet->statut)) {
+        fin("Download request failed with status: " + std::to_string(paquet->statut));
+        return;
+    }
+    if (!paquet->corps) {
+        fin("Download request failed");
+        return;
+    }
+    std::vector<std::uint8_t> octets(paquet->corps->begin(), paquet->corps->end());
+    if (auto verifie =
+            logique::verifier_minisign(configuration::cle_publique_maj, nouvelle.signature, octets);
+        !verifie) {
+        fin(verifie.error());
+        return;
+    }
+    installer_apres_appel(nouvelle.version, std::move(octets), nouvelle.signature, std::move(fin));
+}
+
+void Application::installer_apres_appel(std::string nouvelle_version,
+                                        std::vector<std::uint8_t> paquet, std::string signature,
+                                        std::function<void(std::optional<std::string>)> fin) {
+    // Never during a call: look again every 30 seconds, for as long as it lasts.
+    if (etat_.telephone.lire().en_appel) {
+        f_.executeur.apres(attente_appel, [this, v = std::move(nouvelle_version),
+                                           p = std::move(paquet), s = std::move(signature),
+                                           fin = std::move(fin)]() mutable {
+            installer_apres_appel(std::move(v), std::move(p), std::move(s), std::move(fin));
+        });
+        return;
+    }
+    journaliser("mise à jour " + nouvelle_version + " : installation");
+    // Checked again right before it replaces the program.
+    if (auto verifie =
+            logique::verifier_minisign(configuration::cle_publique_maj, signature, paquet);
+        !verifie) {
+        fin(verifie.error());
+        return;
+    }
+    if (auto installe = f_.installateur.installer(paquet); !installe) {
+        fin(installe.error());
+        return;
+    }
+    f_.processus.relancer();
 }
 
 } // namespace coque

@@ -12,8 +12,9 @@ class CommandesTest : public ::testing::Test {
 protected:
     Bureau bureau;
     void SetUp() override {
-        essais::ecrire_fichier(bureau.fichier_reglages(),
-                               R"({"instance": "https://portail.exemple.fr", "marque": "Opérateur"})");
+        essais::ecrire_fichier(
+            bureau.fichier_reglages(),
+            R"({"instance": "https://portail.exemple.fr", "marque": "Opérateur"})");
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
         bureau.executeur.taches.clear(); // no brand refresh in these tests
     }
@@ -42,8 +43,9 @@ TEST_F(CommandesTest, OriginesRefusees) {
 }
 
 TEST_F(CommandesTest, BureauInfosEtCommandeInconnue) {
-    EXPECT_EQ(appeler("bureau_infos").json,
-              R"({"version":"0.1.0","plateforme":"linux","fonctions":["notification","etat","composer","demarrage","langue"]})");
+    EXPECT_EQ(
+        appeler("bureau_infos").json,
+        R"({"version":"0.1.0","plateforme":"linux","fonctions":["notification","etat","composer","demarrage","langue"]})");
     const auto inconnue = appeler("Bureau_etat");
     EXPECT_FALSE(inconnue.succes);
     EXPECT_FALSE(inconnue.refuse);
@@ -80,8 +82,8 @@ TEST_F(CommandesTest, BureauEtatArgumentsInvalidesNeChangentRien) {
         EXPECT_FALSE(reponse.refuse) << arguments;
         EXPECT_EQ(bureau.application->etat().telephone.lire(), avant) << arguments;
     }
-    EXPECT_TRUE(appeler("bureau_etat", R"({"ligne":"x","manques":4294967295,"en_appel":false})")
-                    .succes);
+    EXPECT_TRUE(
+        appeler("bureau_etat", R"({"ligne":"x","manques":4294967295,"en_appel":false})").succes);
     EXPECT_EQ(bureau.application->etat().telephone.lire().manques, 4294967295u);
 }
 

@@ -5,9 +5,8 @@
 #include "coque/application.h"
 #include "dossier_temporaire.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 
@@ -38,12 +37,18 @@ public:
         return {};
     }
     bool existe() const override { return description.has_value(); }
-    coque::ResultatFenetre montrer() override { return noter("montrer", [&] { visible = true; }); }
-    coque::ResultatFenetre cacher() override { return noter("cacher", [&] { visible = false; }); }
+    coque::ResultatFenetre montrer() override {
+        return noter("montrer", [&] { visible = true; });
+    }
+    coque::ResultatFenetre cacher() override {
+        return noter("cacher", [&] { visible = false; });
+    }
     coque::ResultatFenetre restaurer() override {
         return noter("restaurer", [&] { minimisee = false; });
     }
-    coque::ResultatFenetre focaliser() override { return noter("focaliser", [&] { focus = true; }); }
+    coque::ResultatFenetre focaliser() override {
+        return noter("focaliser", [&] { focus = true; });
+    }
     std::expected<bool, std::string> est_visible() const override { return visible; }
     std::expected<bool, std::string> est_minimisee() const override { return minimisee; }
     std::expected<bool, std::string> a_le_focus() const override { return focus; }
@@ -84,7 +89,9 @@ private:
 class FauxPont final : public coque::Pont {
 public:
     std::function<void(coque::AppelPont)> gestionnaire;
-    void installer(std::function<void(coque::AppelPont)> g) override { gestionnaire = std::move(g); }
+    void installer(std::function<void(coque::AppelPont)> g) override {
+        gestionnaire = std::move(g);
+    }
 
     // Calls a command as a document of `origine` would and returns the answer.
     coque::ReponsePont appeler(const std::string& origine, const std::string& commande,
@@ -200,9 +207,9 @@ class FauxHttp final : public coque::ClientHttp {
 public:
     std::map<std::string, coque::ReponseHttp> reponses;
     std::vector<coque::RequeteHttp> requetes;
-    void obtenir(coque::RequeteHttp requete,
-                 std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin)
-        override {
+    void obtenir(
+        coque::RequeteHttp requete,
+        std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin) override {
         requetes.push_back(requete);
         const auto trouvee = reponses.find(requete.adresse);
         if (trouvee == reponses.end()) {
@@ -210,7 +217,8 @@ public:
             return;
         }
         auto reponse = trouvee->second;
-        if (reponse.corps && requete.taille_max != 0 && reponse.corps->size() > requete.taille_max) {
+        if (reponse.corps && requete.taille_max != 0 &&
+            reponse.corps->size() > requete.taille_max) {
             reponse.corps.reset();
         }
         fin(reponse);
@@ -227,6 +235,16 @@ public:
     void apres(std::chrono::milliseconds d, std::function<void()> t) override {
         delais.push_back(d);
         taches.push_back(std::move(t));
+    }
+    // Runs the oldest waiting task; false when there is none.
+    bool executer_un() {
+        if (taches.empty()) {
+            return false;
+        }
+        auto t = std::move(taches.front());
+        taches.pop_front();
+        t();
+        return true;
     }
     void tout_executer() {
         while (!taches.empty()) {
@@ -247,6 +265,19 @@ public:
     void relancer() override { ++relances; }
 };
 
+class FauxInstallateur final : public coque::Installateur {
+public:
+    std::optional<std::string> erreur;
+    std::vector<std::vector<std::uint8_t>> installes;
+    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet) override {
+        if (erreur) {
+            return std::unexpected(*erreur);
+        }
+        installes.emplace_back(paquet.begin(), paquet.end());
+        return {};
+    }
+};
+
 // A whole desktop of fakes around one application, in a fresh profile folder.
 struct Bureau {
     DossierTemporaire temporaire;
@@ -261,13 +292,14 @@ struct Bureau {
     FauxHttp http;
     FauxExecuteur executeur;
     FauxProcessus processus;
+    FauxInstallateur installateur;
     std::unique_ptr<coque::Application> application;
 
     coque::Application& creer() {
-        application = std::make_unique<coque::Application>(coque::Facilites{
-            dossiers, horloge, fenetre, pont, notifications, zone, ouvreur, demarrage, http,
-            executeur, processus,
-            coque::ImageIcone{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0)}});
+        application = std::make_unique<coque::Application>(
+            coque::Facilites{dossiers, horloge, fenetre, pont, notifications, zone, ouvreur,
+                             demarrage, http, executeur, processus, installateur,
+                             coque::ImageIcone{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0)}});
         return *application;
     }
     std::filesystem::path fichier_reglages() const {

@@ -16,8 +16,7 @@ coque::ReponseHttp reponse(int statut, std::string corps,
 }
 
 std::string png_valide() {
-    return essais::lire_fichier(std::filesystem::path(DONNEES_TEST) / "pngsuite" /
-                                "basn6a08.png");
+    return essais::lire_fichier(std::filesystem::path(DONNEES_TEST) / "pngsuite" / "basn6a08.png");
 }
 
 class InstallationTest : public ::testing::Test {
@@ -25,9 +24,7 @@ protected:
     Bureau bureau;
     std::optional<coque::ReponsePont> resultat;
 
-    void SetUp() override {
-        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-    }
+    void SetUp() override { ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"})); }
     std::string configurer(const std::string& adresse) {
         resultat.reset();
         bureau.application->configurer_instance(adresse,
@@ -159,7 +156,8 @@ TEST_F(MarqueTest, IconeAccepteeOuRefusee) {
 
 TEST_F(MarqueTest, IconeDUneAutreOrigineJamaisDemandee) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(
-        200, R"({"nom":"Opérateur","icone":"https://cdn.exemple.com/logo.png","icone_deposee":true})");
+        200,
+        R"({"nom":"Opérateur","icone":"https://cdn.exemple.com/logo.png","icone_deposee":true})");
     bureau.application->rafraichir_marque();
     ASSERT_EQ(bureau.http.requetes.size(), 1u);
     EXPECT_EQ(bureau.http.requetes[0].adresse, "https://portail.exemple.fr/api/v1/marque");

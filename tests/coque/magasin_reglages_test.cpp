@@ -74,9 +74,9 @@ TEST_F(MagasinReglagesTest, RenommageImpossibleGardeLAncienFichier) {
             _exit(77);
         }
         const auto resultat = coque::enregistrer_reglages(dossiers, exemple());
-        const bool garde = !resultat && lire_fichier(fichier) == avant &&
-                           lire_fichier(fichier.string() + ".tmp") ==
-                               logique::serialiser_reglages(exemple());
+        const bool garde =
+            !resultat && lire_fichier(fichier) == avant &&
+            lire_fichier(fichier.string() + ".tmp") == logique::serialiser_reglages(exemple());
         _exit(garde ? 0 : 1);
     }
     int statut = 0;

@@ -8,6 +8,7 @@
 #include "coque/executeur.h"
 #include "coque/fenetre_web.h"
 #include "coque/horloge.h"
+#include "coque/installateur.h"
 #include "coque/journal.h"
 #include "coque/notifications.h"
 #include "coque/pont.h"
@@ -38,6 +39,7 @@ struct Facilites {
     ClientHttp& http;
     Executeur& executeur;
     Processus& processus;
+    Installateur& installateur;
     // The application's own icon, base of the tray image when no operator icon is known.
     std::optional<ImageIcone> icone_application;
 };
@@ -104,8 +106,10 @@ public:
     [[nodiscard]] std::expected<bool, std::string> demarrage_actif() const;
     [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
 
-    // Self-update: the periodic checks, and one pass.
+    // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
+    // pass, or nothing. A pass that installs restarts the program instead of ending.
     void demarrer_mises_a_jour();
+    void chercher_mise_a_jour(std::function<void(std::optional<std::string>)> fin);
 
     [[nodiscard]] EtatCoque& etat() { return etat_; }
     [[nodiscard]] const EtatCoque& etat() const { return etat_; }
@@ -115,10 +119,13 @@ private:
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
     void expliquer_fermeture();
-    void agir_sur_decision(const logique::DecisionNavigation& decision,
-                           const std::string& adresse);
+    void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
+    void passe_mise_a_jour();
+    void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
+                               std::string signature,
+                               std::function<void(std::optional<std::string>)> fin);
 
     Facilites f_;
     Journal journal_;

@@ -38,4 +38,8 @@ public:
                          std::function<void(std::expected<ReponseHttp, ErreurHttp>)> fin) = 0;
 };
 
+// Waits for the answer: for worker threads only, never the UI thread.
+[[nodiscard]] std::expected<ReponseHttp, ErreurHttp> obtenir_en_attendant(ClientHttp& client,
+                                                                          RequeteHttp requete);
+
 } // namespace coque

@@ -20,7 +20,7 @@ struct ReponsePont {
 };
 
 struct AppelPont {
-    std::string origine;   // serialised origin of the calling document, "null" when opaque
+    std::string origine; // serialised origin of the calling document, "null" when opaque
     std::string commande;
     std::string arguments; // JSON text, empty when the page passed none
     // Answers the page exactly once, from any thread.

@@ -13,7 +13,8 @@ namespace coque {
 [[nodiscard]] std::optional<std::string> lien_transmis(const std::vector<std::string>& arguments);
 
 // The links that launched this process (none, or the one of lien_transmis).
-[[nodiscard]] std::vector<std::string> liens_de_lancement(const std::vector<std::string>& arguments);
+[[nodiscard]] std::vector<std::string>
+liens_de_lancement(const std::vector<std::string>& arguments);
 
 [[nodiscard]] std::string charge_liens(const std::vector<std::string>& liens);
 

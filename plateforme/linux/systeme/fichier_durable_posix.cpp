@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace coque {
 namespace {
 
-std::string erreur_systeme(int numero) { return std::strerror(numero); }
+std::string erreur_systeme(int numero) {
+    return std::strerror(numero);
+}
 
 class Descripteur {
 public:
@@ -36,10 +39,10 @@ private:
 
 std::expected<void, std::string> remplacer_fichier(const std::filesystem::path& cible,
                                                    const std::filesystem::path& temporaire,
-                                                   std::string_view contenu) {
-    Descripteur fichier(
-        ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fichier.get() < 0) {
+                                                   std::string_view contenu, unsigned mode) {
+    Descripteur fichier(::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // An existing temporary file keeps its old mode through O_CREAT: set it explicitly.
+    if (fichier.get() < 0 || ::fchmod(fichier.get(), static_cast<mode_t>(mode)) != 0) {
         return std::unexpected(erreur_systeme(errno));
     }
     for (std::size_t ecrit = 0; ecrit < contenu.size();) {

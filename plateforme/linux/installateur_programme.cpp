@@ -1,0 +1,24 @@
+#include "installateur_programme.h"
+
+#include "coque/fichier_durable.h"
+
+namespace plateforme {
+
+std::expected<void, std::string>
+InstallateurProgramme::installer(std::span<const std::uint8_t> paquet) {
+    const auto dossier = programme_.parent_path();
+    // Same folder, so the rename is atomic; a running program keeps its old file open meanwhile.
+    const auto temporaire = dossier / ("." + programme_.filename().string() + ".maj");
+    const std::string_view contenu(reinterpret_cast<const char*>(paquet.data()), paquet.size());
+    if (auto remplace = coque::remplacer_fichier(programme_, temporaire, contenu, 0755);
+        !remplace) {
+        std::error_code ignoree;
+        std::filesystem::remove(temporaire, ignoree);
+        // A system package lives in a folder only the package manager writes to.
+        return std::unexpected("installation impossible dans " + dossier.string() + " : " +
+                               remplace.error());
+    }
+    return {};
+}
+
+} // namespace plateforme

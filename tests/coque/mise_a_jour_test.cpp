@@ -1,0 +1,143 @@
+// The update schedule and passes, on an injected clock (the fake runtime's timers) and a fake
+// network; packages are signed in the test by the real minisign tool with the build's test key.
+#include "faux.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using essais::Bureau;
+
+constexpr const char* adresse_manifeste = "https://maj.exemple.test/bureau/latest.json";
+constexpr const char* adresse_paquet = "https://maj.exemple.test/paquets/telephone-0.2.0";
+
+// The .minisig text of `contenu`, signed with the given secret key.
+std::string signer(const std::filesystem::path& dossier, const std::string& contenu,
+                   const std::string& cle_secrete) {
+    const auto fichier = dossier / "paquet";
+    essais::ecrire_fichier(fichier, contenu);
+    const auto commande = "minisign -S -s '" + cle_secrete + "' -m '" + fichier.string() +
+                          "' -t 'telephone 0.2.0' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
+    return essais::lire_fichier(fichier.string() + ".minisig");
+}
+
+std::string manifeste(const std::string& version, const std::string& signature) {
+    nlohmann::json m = {
+        {"version", version},
+        {"platforms", {{"linux-x86_64", {{"url", adresse_paquet}, {"signature", signature}}}}}};
+    return m.dump();
+}
+
+class MiseAJourTest : public ::testing::Test {
+protected:
+    Bureau bureau;
+    const std::string paquet = "#!/bin/sh\necho nouvelle version\n";
+
+    void SetUp() override {
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        bureau.executeur.taches.clear();
+        bureau.executeur.delais.clear();
+    }
+    void annoncer(const std::string& version, const std::string& signature, int statut = 200) {
+        bureau.http.reponses[adresse_manifeste] = {200, "application/json",
+                                                   manifeste(version, signature)};
+        bureau.http.reponses[adresse_paquet] = {statut, "application/octet-stream", paquet};
+    }
+    std::string signature_valide() {
+        return signer(bureau.temporaire.chemin(), paquet, CLE_ESSAI_SECRETE);
+    }
+    std::string lignes_maj() const {
+        std::string lignes;
+        std::istringstream journal(bureau.journal());
+        for (std::string ligne; std::getline(journal, ligne);) {
+            if (ligne.find(" mise à jour") != std::string::npos) {
+                lignes += ligne.substr(ligne.find(' ') + 1) + "\n";
+            }
+        }
+        return lignes;
+    }
+};
+
+TEST_F(MiseAJourTest, CalendrierSansNouvelleVersion) {
+    annoncer("0.1.0", signature_valide());
+    bureau.application->demarrer_mises_a_jour();
+    EXPECT_EQ(bureau.executeur.delais, std::vector<std::chrono::milliseconds>{30s});
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(21600s));
+    EXPECT_EQ(lignes_maj(), "");
+    EXPECT_EQ(bureau.http.requetes.size(), 1u);
+}
+
+TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
+    const auto signature = signature_valide();
+    const struct {
+        std::function<void()> preparer;
+        std::string ligne;
+    } cas[] = {
+        {[&] { bureau.http.reponses.clear(); }, "mise à jour : Manifest request failed\n"},
+        {[&] { annoncer("0.2.0", signature, 404); },
+         "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
+         "mise à jour : Download request failed with status: 404\n"},
+        {[&] {
+             annoncer("0.2.0", signer(bureau.temporaire.chemin(), paquet,
+                                      (bureau.temporaire.chemin() / "autre.sec").string()));
+         },
+         "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
+         "mise à jour : signature made with another key\n"},
+    };
+    ASSERT_EQ(
+        std::system(("minisign -G -W -f -p '" +
+                     (bureau.temporaire.chemin() / "autre.pub").string() + "' -s '" +
+                     (bureau.temporaire.chemin() / "autre.sec").string() + "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    bureau.application->demarrer_mises_a_jour();
+    for (const auto& c : cas) {
+        c.preparer();
+        const auto avant = lignes_maj();
+        ASSERT_TRUE(bureau.executeur.executer_un());
+        EXPECT_EQ(lignes_maj().substr(avant.size()), c.ligne);
+        EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(21600s));
+        EXPECT_TRUE(bureau.installateur.installes.empty());
+    }
+    EXPECT_EQ(bureau.processus.relances, 0);
+}
+
+TEST_F(MiseAJourTest, InstalleeSeulementApresLAppel) {
+    annoncer("0.2.0", signature_valide());
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, true});
+    bureau.application->demarrer_mises_a_jour();
+    ASSERT_TRUE(bureau.executeur.executer_un()); // the pass: downloads, then waits
+    EXPECT_EQ(lignes_maj(), "mise à jour 0.1.0 → 0.2.0 : téléchargement\n");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(30s));
+        ASSERT_TRUE(bureau.executeur.executer_un()); // still in the call
+        EXPECT_TRUE(bureau.installateur.installes.empty());
+    }
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, false});
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_EQ(lignes_maj(), "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
+                            "mise à jour 0.2.0 : installation\n");
+    ASSERT_EQ(bureau.installateur.installes.size(), 1u);
+    EXPECT_EQ(std::string(bureau.installateur.installes[0].begin(),
+                          bureau.installateur.installes[0].end()),
+              paquet);
+    EXPECT_EQ(bureau.processus.relances, 1);
+    EXPECT_EQ(bureau.http.requetes.size(), 2u); // downloaded once
+}
+
+TEST_F(MiseAJourTest, InstallationImpossibleEstJournaliseeSansRelance) {
+    annoncer("0.2.0", signature_valide());
+    bureau.installateur.erreur = "installation impossible dans /usr/bin : Read-only file system";
+    bureau.application->demarrer_mises_a_jour();
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_TRUE(lignes_maj().ends_with(
+        "mise à jour : installation impossible dans /usr/bin : Read-only file system\n"));
+    EXPECT_EQ(bureau.processus.relances, 0);
+}
+
+} // namespace
