@@ -26,10 +26,8 @@ public:
         QNetworkRequest demande(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
         demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
-                             QNetworkRequest::Manual);
-        demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
-                             QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);
         for (const auto& [nom, valeur] : requete_.entetes) {

@@ -21,10 +21,9 @@ public:
         auto* disposition = new QVBoxLayout(this);
         disposition->setContentsMargins(0, 0, 0, 0);
         disposition->addWidget(vue_);
-        QObject::connect(vue_, &QWebEngineView::titleChanged, vue_,
-                         [this](const QString& titre) {
-                             gestionnaires_.titre_document(titre.toStdString());
-                         });
+        QObject::connect(vue_, &QWebEngineView::titleChanged, vue_, [this](const QString& titre) {
+            gestionnaires_.titre_document(titre.toStdString());
+        });
     }
     [[nodiscard]] QWebEngineView& vue() { return *vue_; }
 
@@ -43,7 +42,9 @@ namespace {
 
 const coque::ResultatFenetre succes{};
 
-coque::ResultatFenetre absente() { return std::unexpected(std::string("fenêtre absente")); }
+coque::ResultatFenetre absente() {
+    return std::unexpected(std::string("fenêtre absente"));
+}
 
 } // namespace
 

@@ -1,12 +1,15 @@
 // The program's entry: the facilities in their order, the set-up step, then the event loop.
 #include "client_http_qt.h"
+#include "conversions.h"
 #include "coque/application.h"
 #include "coque/ligne_commande.h"
 #include "demarrage_xdg.h"
 #include "dossiers_xdg.h"
 #include "fenetre_qt.h"
 #include "icone_application.h"
+#include "installateur_programme.h"
 #include "instance_unique_dbus.h"
+#include "logique/origines_coque.h"
 #include "moteur_web.h"
 #include "notifications_dbus.h"
 #include "pages_locales.h"
@@ -14,8 +17,6 @@
 #include "systeme_qt.h"
 #include "telephone/configuration.h"
 #include "zone_sni.h"
-
-#include "logique/origines_coque.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
     QThreadPool::globalInstance()->setMaxThreadCount(8);
     plateforme::ProcessusQt processus(instance, arguments);
     plateforme::ClientHttpQt http;
+    plateforme::InstallateurProgramme installateur(
+        QCoreApplication::applicationFilePath().toStdString());
 
     QWebEngineProfile* profil = plateforme::creer_profil(&application);
     auto* pages = new plateforme::PagesLocales(&application);
@@ -76,6 +79,7 @@ int main(int argc, char* argv[]) {
         .http = http,
         .executeur = executeur,
         .processus = processus,
+        .installateur = installateur,
         .icone_application = plateforme::image_icone_application(),
     });
     instance.sur_seconde_instance([&](std::vector<std::string> transmis, std::string) {

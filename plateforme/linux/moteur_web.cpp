@@ -43,10 +43,12 @@ void preparer_moteur() {
     pages.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(pages);
     // Bridge transport: reachable from the instance's https pages, so not local; the handler
-    // sees each request's initiator, which a page cannot forge.
+    // sees each request's initiator, which a page cannot forge. Local pages may reach it too:
+    // without that the engine denies the first-run page any request to a non-local scheme.
     QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
     ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                 QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(ipc);
 }
 

@@ -32,8 +32,7 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
             });
     // The engine leaves an unanswered request pending forever (getUserMedia would never
     // settle), so every request gets an answer at once.
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            &PageWeb::permission_demandee);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageWeb::permission_demandee);
 }
 
 bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool cadre_principal) {
@@ -43,7 +42,9 @@ bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool 
     return gestionnaires_.navigation(adresse.toString(QUrl::FullyEncoded).toStdString());
 }
 
-QWebEnginePage* PageWeb::createWindow(WebWindowType) { return nullptr; }
+QWebEnginePage* PageWeb::createWindow(WebWindowType) {
+    return nullptr;
+}
 
 void PageWeb::permission_demandee(const QUrl& origine, Feature fonction) {
     const auto texte = origine.toString(QUrl::FullyEncoded).toStdString();

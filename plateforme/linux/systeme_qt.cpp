@@ -24,15 +24,15 @@ void ExecuteurQt::lancer(std::function<void()> tache) {
 }
 
 void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(tache),
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(tache), Qt::QueuedConnection);
 }
 
 void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
     // The timer lives on the UI thread and blocks nothing; the task itself runs on a worker.
     sur_fil_principal([this, delai, tache = std::move(tache)]() mutable {
-        QTimer::singleShot(delai, QCoreApplication::instance(),
-                           [this, tache = std::move(tache)]() mutable { lancer(std::move(tache)); });
+        QTimer::singleShot(
+            delai, QCoreApplication::instance(),
+            [this, tache = std::move(tache)]() mutable { lancer(std::move(tache)); });
     });
 }
 

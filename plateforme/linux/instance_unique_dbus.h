@@ -1,0 +1,72 @@
+// One running copy per user, through the session bus: the first process owns the bus name equal
+// to the application identifier (the bus frees it when the process dies, however it dies) and
+// serves fr.telephone.bureau.InstanceUnique (dbus/fr.telephone.bureau.InstanceUnique.xml); a
+// later launch finds the name taken and hands its command line over by a call.
+#pragma once
+
+#include "coque/instance_unique.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plateforme {
+
+class InstanceUniqueDbus;
+
+class AdaptateurInstance final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "fr.telephone.bureau.InstanceUnique")
+public:
+    AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance);
+
+public slots:
+    void SecondeInstance(const QStringList& arguments, const QString& repertoire);
+
+private:
+    InstanceUniqueDbus& instance_;
+};
+
+class InstanceUniqueDbus final : public coque::InstanceUnique {
+public:
+    // On the UI thread, after QCoreApplication exists: later launches are delivered there.
+    InstanceUniqueDbus();
+    InstanceUniqueDbus(const InstanceUniqueDbus&) = delete;
+    InstanceUniqueDbus& operator=(const InstanceUniqueDbus&) = delete;
+    ~InstanceUniqueDbus() override;
+
+    // An error when there is no session bus, or when the name is taken and the running copy
+    // cannot be reached.
+    [[nodiscard]] std::expected<bool, std::string>
+    prendre(const std::vector<std::string>& arguments, const std::string& repertoire) override;
+    void sur_seconde_instance(
+        std::function<void(std::vector<std::string> arguments, std::string repertoire)> f) override;
+    void liberer() override;
+
+    // The bus name and the object path derived from the application identifier.
+    [[nodiscard]] static QString nom_service();
+    [[nodiscard]] static QString chemin_objet();
+
+private:
+    friend class AdaptateurInstance;
+    struct Lancement {
+        std::vector<std::string> arguments;
+        std::string repertoire;
+    };
+    void recevoir(Lancement lancement);
+    void distribuer();
+    void retirer_objet();
+
+    QDBusConnection connexion_;
+    std::unique_ptr<QObject> porteur_;
+    bool nom_pris_ = false;
+    std::mutex verrou_; // guards the two below
+    std::function<void(std::vector<std::string>, std::string)> gestionnaire_;
+    std::vector<Lancement> en_attente_; // launches received before a handler was installed
+};
+
+} // namespace plateforme

@@ -1,0 +1,203 @@
+#include "notifications_dbus.h"
+
+#include "telephone/configuration.h"
+
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <array>
+#include <utility>
+
+namespace plateforme {
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString chemin = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface_notifications = QStringLiteral("org.freedesktop.Notifications");
+// A notification server answers in about a millisecond; a hung one must not freeze the window.
+constexpr int delai_appel_ms = 2000;
+
+// The core hands over texts escaped for XML. The summary and the action labels are plain text
+// for the server (and the body too when the server takes no markup): entities would show as
+// typed, so they are turned back into their characters, in one pass.
+QString texte_brut(const std::string& xml) {
+    static constexpr std::array<std::pair<std::string_view, char>, 5> entites{{
+        {"&amp;", '&'},
+        {"&lt;", '<'},
+        {"&gt;", '>'},
+        {"&quot;", '"'},
+        {"&apos;", '\''},
+    }};
+    std::string brut;
+    brut.reserve(xml.size());
+    for (std::size_t i = 0; i < xml.size();) {
+        bool remplace = false;
+        if (xml[i] == '&') {
+            for (const auto& [entite, caractere] : entites) {
+                if (std::string_view(xml).substr(i, entite.size()) == entite) {
+                    brut.push_back(caractere);
+                    i += entite.size();
+                    remplace = true;
+                    break;
+                }
+            }
+        }
+        if (!remplace) {
+            brut.push_back(xml[i++]);
+        }
+    }
+    return QString::fromStdString(brut);
+}
+
+QDBusMessage appel(const QString& methode) {
+    return QDBusMessage::createMethodCall(service, chemin, interface_notifications, methode);
+}
+
+std::string erreur_de(const QDBusMessage& reponse) {
+    auto texte = reponse.errorMessage();
+    if (texte.isEmpty()) {
+        texte = reponse.errorName();
+    }
+    return texte.toStdString();
+}
+
+} // namespace
+
+NotificationsDbus::NotificationsDbus() : connexion_(QDBusConnection::sessionBus()) {
+    connexion_.connect(service, chemin, interface_notifications, QStringLiteral("ActionInvoked"),
+                       this, SLOT(action_invoquee(uint, QString)));
+    connexion_.connect(service, chemin, interface_notifications,
+                       QStringLiteral("NotificationClosed"), this,
+                       SLOT(notification_fermee(uint, uint)));
+    // Another server (a new desktop session, a restarted daemon) may take other markup.
+    auto* guetteur = new QDBusServiceWatcher(service, connexion_,
+                                             QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(guetteur, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        const std::scoped_lock verrou(verrou_);
+        balisage_.reset();
+    });
+}
+
+std::expected<void, std::string> NotificationsDbus::afficher(const std::string& titre,
+                                                             const std::string& corps) {
+    const auto id = notifier(titre, corps, {QStringLiteral("default"), QString()},
+                             {{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)}}, -1);
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    const std::scoped_lock verrou(verrou_);
+    simples_.insert(*id);
+    return {};
+}
+
+std::expected<coque::IdNotification, std::string>
+NotificationsDbus::afficher_appel(const coque::NotificationAppel& notification) {
+    const QStringList actions{QStringLiteral("default"),  QString(),
+                              QStringLiteral("repondre"), texte_brut(notification.repondre),
+                              QStringLiteral("refuser"),  texte_brut(notification.refuser)};
+    const QVariantMap indices{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)},
+                              {QStringLiteral("suppress-sound"), true}};
+    // Expiration 0: the call stays on screen until it is answered, refused or ended.
+    const auto id = notifier(notification.titre, notification.corps, actions, indices, 0);
+    if (id) {
+        const std::scoped_lock verrou(verrou_);
+        appels_.insert(*id);
+    }
+    return id;
+}
+
+std::expected<coque::IdNotification, std::string>
+NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
+                            const QStringList& actions, const QVariantMap& indices,
+                            int expiration) {
+    if (!connexion_.isConnected()) {
+        return std::unexpected("bus de session indisponible : " +
+                               connexion_.lastError().message().toStdString());
+    }
+    const QString texte = corps_balise() ? QString::fromStdString(corps) : texte_brut(corps);
+    auto message = appel(QStringLiteral("Notify"));
+    message << QString::fromUtf8(configuration::nom_produit.data(),
+                                 static_cast<qsizetype>(configuration::nom_produit.size()))
+            << uint{0} << QString() << texte_brut(titre) << texte << actions << indices
+            << expiration;
+    const auto reponse = connexion_.call(message, QDBus::Block, delai_appel_ms);
+    if (reponse.type() != QDBusMessage::ReplyMessage) {
+        return std::unexpected(erreur_de(reponse));
+    }
+    if (reponse.arguments().isEmpty()) {
+        return std::unexpected(std::string("réponse du serveur de notifications sans numéro"));
+    }
+    return reponse.arguments().constFirst().toUInt();
+}
+
+bool NotificationsDbus::corps_balise() {
+    {
+        const std::scoped_lock verrou(verrou_);
+        if (balisage_) {
+            return *balisage_;
+        }
+    }
+    const auto reponse =
+        connexion_.call(appel(QStringLiteral("GetCapabilities")), QDBus::Block, delai_appel_ms);
+    if (reponse.type() != QDBusMessage::ReplyMessage || reponse.arguments().isEmpty()) {
+        // Unknown: keep the escaped form that markup-aware servers, the common case, expect.
+        return true;
+    }
+    const bool balise =
+        reponse.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+    const std::scoped_lock verrou(verrou_);
+    balisage_ = balise;
+    return balise;
+}
+
+void NotificationsDbus::masquer(coque::IdNotification id) {
+    {
+        const std::scoped_lock verrou(verrou_);
+        appels_.erase(id);
+        simples_.erase(id);
+    }
+    auto message = appel(QStringLiteral("CloseNotification"));
+    message << uint{id};
+    // Not waited for: the caller may hold a lock of the shared state.
+    connexion_.send(message);
+}
+
+void NotificationsDbus::sur_activation_appel(
+    std::function<void(coque::IdNotification, std::string)> f) {
+    const std::scoped_lock verrou(verrou_);
+    activation_appel_ = std::move(f);
+}
+
+void NotificationsDbus::sur_activation_simple(std::function<void()> f) {
+    const std::scoped_lock verrou(verrou_);
+    activation_simple_ = std::move(f);
+}
+
+void NotificationsDbus::action_invoquee(uint id, const QString& action) {
+    std::function<void(coque::IdNotification, std::string)> pour_appel;
+    std::function<void()> pour_simple;
+    {
+        const std::scoped_lock verrou(verrou_);
+        if (appels_.contains(id)) {
+            pour_appel = activation_appel_;
+        } else if (simples_.contains(id)) {
+            pour_simple = activation_simple_;
+        } else {
+            return; // another program's notification
+        }
+    }
+    if (pour_appel) {
+        // "default" is the click on the notification's body.
+        pour_appel(id, action == QLatin1String("default") ? std::string("ouvrir")
+                                                          : action.toStdString());
+    } else if (pour_simple) {
+        pour_simple();
+    }
+}
+
+void NotificationsDbus::notification_fermee(uint id, uint) {
+    const std::scoped_lock verrou(verrou_);
+    appels_.erase(id);
+    simples_.erase(id);
+}
+
+} // namespace plateforme

@@ -1,0 +1,31 @@
+// A separate launch of the program's single-instance guard, for the tests. Prints "premiere",
+// "seconde" or "erreur : ..." on its first line. With --servir as first argument, a first copy
+// stays up and prints each handed-over launch as "recu <arguments separated by |> @ <folder>".
+#include "instance_unique_dbus.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    QCoreApplication application(argc, argv);
+    plateforme::InstanceUniqueDbus instance;
+    const auto prise = instance.prendre(arguments, std::filesystem::current_path().string());
+    if (!prise) {
+        std::cout << "erreur : " << prise.error() << std::endl;
+        return 2;
+    }
+    std::cout << (*prise ? "premiere" : "seconde") << std::endl;
+    if (!*prise || arguments.size() < 2 || arguments[1] != "--servir") {
+        return 0;
+    }
+    instance.sur_seconde_instance([](std::vector<std::string> recus, std::string dossier) {
+        std::string ligne = "recu ";
+        for (std::size_t i = 0; i < recus.size(); ++i) {
+            ligne += (i ? "|" : "") + recus[i];
+        }
+        std::cout << ligne << " @ " << dossier << std::endl;
+    });
+    return QCoreApplication::exec();
+}
