@@ -14,7 +14,7 @@ paquets=(
   xvfb xauth dbus libgl1-mesa-dri libnss3-tools
   # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager
   openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi
-  iproute2 util-linux
+  iproute2 util-linux xdg-utils desktop-file-utils appstream
   # page tests in Debian's Chromium
   chromium
 )

@@ -22,6 +22,15 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
+etape "Cœur sous ThreadSanitizer"
+if cmake -S . -B build-tsan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_TSAN=ON \
+     -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-tsan --target tests_coque; then
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L coque -j2 --output-on-failure \
+    --output-junit "$rapports/tsan.xml" | tail -n 4
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
 etape "Programme et tests de bout en bout"
 if cmake -S . -B build -G Ninja >/dev/null && cmake --build build; then
   ctest --test-dir build -L 'e2e|plateforme' --output-on-failure \
