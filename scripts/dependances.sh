@@ -12,8 +12,9 @@ paquets=(
   clang-16 libclang-rt-16-dev
   # headless runs: X server, session bus, GL, the engine's certificate store
   xvfb xauth dbus libgl1-mesa-dri libnss3-tools
-  # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager
-  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi
+  # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager,
+  # xdg-open (the path by which the program hands addresses to the desktop's default programs)
+  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi xdg-utils
   iproute2 util-linux xdg-utils desktop-file-utils appstream
   # page tests in Debian's Chromium
   chromium

@@ -86,6 +86,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
             [this](const std::string& origine, const std::string& fonction) {
                 return permission_autorisee(origine, fonction);
             },
+        .contenu_arrete = [this](const std::string& raison) { contenu_web_arrete(raison); },
     };
     if (auto creee = f_.fenetre.creer({premiere_page, titre, !minimise}, std::move(gestionnaires));
         !creee) {

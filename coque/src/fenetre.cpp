@@ -14,6 +14,11 @@ void Application::montrer_fenetre() {
     (void)f_.fenetre.focaliser();
 }
 
+void Application::contenu_web_arrete(const std::string& raison) {
+    journaliser("page web arrêtée (" + raison + ") : rechargement");
+    (void)f_.fenetre.recharger();
+}
+
 std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {
     // The language lock is taken inside the settings lock only when the brand is absent.
     if (reglages.marque) {

@@ -201,6 +201,16 @@ coque::ResultatFenetre FenetreQt::naviguer(const std::string& adresse) {
     });
 }
 
+coque::ResultatFenetre FenetreQt::recharger() {
+    return sur_ui([&]() -> coque::ResultatFenetre {
+        if (!fenetre_) {
+            return absente();
+        }
+        fenetre_->vue().reload();
+        return succes;
+    });
+}
+
 std::expected<std::string, std::string> FenetreQt::adresse_courante() const {
     return sur_ui([&]() -> std::expected<std::string, std::string> {
         if (!fenetre_) {

@@ -35,6 +35,7 @@ public:
     coque::ResultatFenetre annuler_attention() override;
     coque::ResultatFenetre definir_titre(const std::string& titre) override;
     coque::ResultatFenetre naviguer(const std::string& adresse) override;
+    coque::ResultatFenetre recharger() override;
     std::expected<std::string, std::string> adresse_courante() const override;
     void evaluer_script(const std::string& script,
                         std::function<void(coque::ResultatFenetre)> fin) override;

@@ -43,8 +43,7 @@ void preparer_moteur() {
     pages.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(pages);
     // Bridge transport: reachable from the instance's https pages, so not local; the handler
-    // sees each request's initiator, which a page cannot forge. Local pages may reach it too:
-    // without that the engine denies the first-run page any request to a non-local scheme.
+    // sees each request's initiator, which a page cannot forge.
     QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
     ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
@@ -57,6 +56,12 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     profil->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     // The engine's default reads false but still blocks autoplay until it is set explicitly.
     profil->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // The engine denies local pages every request to a non-local scheme, the bridge's included,
+    // unless this is set; the first-run page's security policy still limits it to the bridge.
+    profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // Links to schemes the engine does not load (tel:, mailto:...) reach the navigation policy
+    // even when no click preceded them; the policy decides and logs, the engine opens nothing.
+    profil->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 
     QFile source(QStringLiteral(":/coque/pont.js"));
     source.open(QIODevice::ReadOnly);

@@ -37,7 +37,12 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
 
 bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool cadre_principal) {
     if (!cadre_principal) {
-        return true; // frames belong to the page that embeds them
+        // Frames belong to the page that embeds them, but may load only what the engine loads
+        // itself: accepting another scheme would hand it to the desktop's default program.
+        static const QStringList schemas_moteur{QStringLiteral("http"), QStringLiteral("https"),
+                                                QStringLiteral("about"), QStringLiteral("data"),
+                                                QStringLiteral("blob")};
+        return schemas_moteur.contains(adresse.scheme());
     }
     return gestionnaires_.navigation(adresse.toString(QUrl::FullyEncoded).toStdString());
 }

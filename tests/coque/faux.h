@@ -67,6 +67,10 @@ public:
         demandes.push_back("naviguer " + a);
         return {};
     }
+    coque::ResultatFenetre recharger() override {
+        demandes.push_back("recharger");
+        return {};
+    }
     std::expected<std::string, std::string> adresse_courante() const override { return adresse; }
     void evaluer_script(const std::string& script,
                         std::function<void(coque::ResultatFenetre)> fin) override {

@@ -198,3 +198,15 @@ TEST_F(FenetreTest, MenuDeLIcone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
+    essais::Bureau bureau;
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    EXPECT_EQ(bureau.fenetre.demandes.back(), "recharger");
+    EXPECT_TRUE(bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
+}
+
+} // namespace

@@ -73,6 +73,8 @@ public:
 
     // Closing to the notification area.
     void fermeture_demandee();
+    // A crashed or killed page would leave the phone deaf: the page is loaded again.
+    void contenu_web_arrete(const std::string& raison);
 
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
 

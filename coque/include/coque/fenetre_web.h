@@ -26,6 +26,8 @@ struct GestionnairesFenetre {
     std::function<void()> fermeture_demandee;
     // May the page at `origine` use a device or feature? Answered at once, never left pending.
     std::function<bool(const std::string& origine, const std::string& fonction)> permission;
+    // The page's content process ended abnormally (crashed, killed); `raison` says how.
+    std::function<void(const std::string& raison)> contenu_arrete;
 };
 
 using ResultatFenetre = std::expected<void, std::string>;
@@ -52,6 +54,8 @@ public:
     virtual ResultatFenetre definir_titre(const std::string& titre) = 0;
     // Loads an address as a navigation of the page (the navigation handler sees it too).
     virtual ResultatFenetre naviguer(const std::string& adresse) = 0;
+    // Loads the current page again.
+    virtual ResultatFenetre recharger() = 0;
     // The address of the page shown now.
     [[nodiscard]] virtual std::expected<std::string, std::string> adresse_courante() const = 0;
     // Hands a script to the top-level document; `fin` later tells whether it ran without error.

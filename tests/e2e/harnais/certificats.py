@@ -18,6 +18,8 @@ NOMS = {
     "autre.exemple.test": "127.0.0.3",
     "connexion.exemple.test": "127.0.0.4",
     "ailleurs.exemple.test": "127.0.0.5",
+    # The update server that the test build of the program asks for new versions.
+    "maj.exemple.test": "127.0.0.6",
 }
 NOMS_VALIDES = [n for n in NOMS if n != "ailleurs.exemple.test"]
 

@@ -58,6 +58,7 @@ class Requete:
     liste_entetes: list  # (name, value) as received
     corps: bytes
     moment: float
+    client: tuple | None = None  # (address, port) of the connection it came on
 
     @property
     def parametres(self):
@@ -104,7 +105,7 @@ class _Gestionnaire(http.server.BaseHTTPRequestHandler):
         corps = self.rfile.read(longueur) if longueur else b""
         chemin, _, requete = self.path.partition("?")
         recue = Requete(self.command, chemin, requete, {k.lower(): v for k, v in self.headers.items()},
-                        list(self.headers.items()), corps, time.time())
+                        list(self.headers.items()), corps, time.time(), self.client_address)
         instance._noter(recue)
         self._envoyer(instance._repondre(recue))
 

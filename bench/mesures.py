@@ -1,0 +1,517 @@
+"""Measures of the phone against the bare engine and Chromium, in one run, printed side by side.
+
+Run by bench/lancer.sh inside private mount and network namespaces, with the end-to-end harness
+(tests/e2e/harnais): a test instance at https://portail.exemple.test serves the softphone page,
+Xvfb with openbox is the screen, a private bus carries a stand-in notification server and tray.
+
+1. Start-up to the page's load (the page requests /bench/charge at window load; the time runs
+   from just before the process starts to that request) and memory (PSS summed over every
+   process of the program's session, read from /proc/<pid>/smaps_rollup after the load): the
+   phone, the bare engine (bench/moteur_nu) and Debian's Chromium in --app mode; rounds
+   alternate the three after one warm-up round; medians.
+2. The bridge's round trip, timed in the page with performance.now(): bureau_etat (unchanged
+   state, and changed state that redraws the tray icon) against an unknown command, the fastest
+   answer of the same handler (the transport alone). Calls alternate.
+3. An incoming call: bureau_appel_entrant called in the page until the Notify reaches the stand-in
+   notification server (page: performance.timeOrigin + now(); server: time.time(); one clock),
+   with the phone's window minimised, and with the window open behind another active program.
+4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
+   (context switches) of its own threads, engine child processes excluded.
+
+Goals are printed next to the figures, never asserted: the machine may be busy with other work.
+Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
+TELEPHONE_BENCH_APPELS (calls, 30), TELEPHONE_BENCH_REPOS (idle seconds, 60)."""
+
+import datetime
+import json
+import math
+import os
+import pathlib
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RACINE = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(RACINE / "tests" / "e2e"))
+
+# After the harness's folder is on the path.
+from harnais.affichage import Ecran, Fenetre  # noqa: E402
+from harnais.attente import DelaiDepasse, attendre  # noqa: E402
+from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
+from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
+from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
+from harnais.instance import InstanceTest, Reponse  # noqa: E402
+from harnais.notifications import ServeurNotifications  # noqa: E402
+from harnais.panneau import Panneau  # noqa: E402
+from harnais.programme import Programme  # noqa: E402
+from harnais.utilisateur import Utilisateur  # noqa: E402
+
+TELEPHONE = pathlib.Path(os.environ["TELEPHONE_BUREAU"])
+MOTEUR_NU = pathlib.Path(os.environ["TELEPHONE_MOTEUR_NU"])
+CHROMIUM = pathlib.Path("/usr/bin/chromium")
+RAPPORTS = RACINE / "build-rapports" / "bench"
+
+TOURS = int(os.environ.get("TELEPHONE_BENCH_TOURS", "7"))
+APPELS_PONT = int(os.environ.get("TELEPHONE_BENCH_PONT", "500"))
+APPELS = int(os.environ.get("TELEPHONE_BENCH_APPELS", "30"))
+REPOS = float(os.environ.get("TELEPHONE_BENCH_REPOS", "60"))
+
+# The softphone page of the measures: it reports its load (window load, after every resource)
+# to the instance; with the harness's script it also runs the measures' orders.
+_PAGE = """<!doctype html><html lang="fr" data-role="principal"><head><meta charset="utf-8">
+<title>Softphone de mesure</title><link rel="icon" href="data:,">{script}
+<script>addEventListener('load', () => fetch('/bench/charge', {{cache: 'no-store'}}));</script>
+</head><body><h1>Softphone de mesure</h1><p>Page chargée.</p></body></html>"""
+PAGE_ORDRES = _PAGE.format(script='<script src="/test/harnais.js"></script>').encode()
+PAGE_IMMOBILE = _PAGE.format(script="").encode()  # nothing runs after the load
+
+
+def dire(texte=""):
+    print(texte, flush=True)
+
+
+def mediane(valeurs):
+    return statistics.median(valeurs) if valeurs else float("nan")
+
+
+def centile(valeurs, p):
+    rangees = sorted(valeurs)
+    return rangees[max(0, math.ceil(p / 100 * len(rangees)) - 1)] if rangees else float("nan")
+
+
+# /proc --------------------------------------------------------------------------------------------
+
+def _stat(pid):
+    texte = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    return texte.rsplit(")", 1)[1].split()  # fields from the 3rd (state) on
+
+
+def processus_de_session(session):
+    """Pids whose session is `session` (the program was started as a session leader)."""
+    pids = []
+    for entree in pathlib.Path("/proc").iterdir():
+        if entree.name.isdigit():
+            try:
+                if int(_stat(entree.name)[3]) == session:
+                    pids.append(int(entree.name))
+            except (OSError, IndexError, ValueError):
+                pass
+    return pids
+
+
+def memoire_kio(pids):
+    """Pss and Pss_Anon (kiB) summed over the processes. A shared library's pages count in Pss
+    shared out among every process of the machine that maps them, so Pss moves when other
+    programs run the same engine; Pss_Anon (heap, stacks) does not."""
+    total = {"Pss": 0, "Pss_Anon": 0}
+    for pid in pids:
+        try:
+            for ligne in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+                nom, _, reste = ligne.partition(":")
+                if nom in total:
+                    total[nom] += int(reste.split()[0])
+        except OSError:
+            pass  # ended meanwhile
+    return total
+
+
+def temps_cpu_s(pid):
+    champs = _stat(pid)
+    return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
+
+
+def reveils_par_fil(pid):
+    """{tid: (name, voluntary + involuntary context switches)} of the process's own threads."""
+    fils = {}
+    for tache in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        try:
+            nom = (tache / "comm").read_text().strip()
+            compte = 0
+            for ligne in (tache / "status").read_text().splitlines():
+                if ligne.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    compte += int(ligne.split()[1])
+            fils[int(tache.name)] = (nom, compte)
+        except OSError:
+            pass
+    return fils
+
+
+# Set-up -------------------------------------------------------------------------------------------
+
+class NotificationsDatees(ServeurNotifications):
+    """The stand-in notification server, noting when each Notify arrives (time.time())."""
+
+    def __init__(self, bus):
+        super().__init__(bus)
+        self.arrivees = []
+
+    def _notify(self, *arguments):
+        self.arrivees.append(time.time())
+        return super()._notify(*arguments)
+
+
+class Banc:
+    def __init__(self):
+        self.dossier = pathlib.Path(tempfile.mkdtemp(prefix="telephone-bench-"))
+        self.a_arreter = []
+        # Every measure runs the same build, even if the build folder is rebuilt meanwhile.
+        self.telephone = self.dossier / TELEPHONE.name
+        shutil.copy2(TELEPHONE, self.telephone)
+        certificats = creer_certificats(self.dossier / "certificats")
+        self.nss = self.dossier / "nssdb"
+        creer_base_nss(self.nss, certificats.ca)
+        monter_reseau(self.dossier / "reseau", certificats.ca)
+        self.instance = InstanceTest(certificats)
+        self.a_arreter.append(self.instance.arreter)
+        self.ecran = Ecran(self.dossier / "ecran")
+        self.a_arreter.append(self.ecran.arreter)
+        self.boucle = BoucleGLib()
+        self.a_arreter.append(self.boucle.arreter)
+        self.bus = BusPrive(pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp")), self.boucle)
+        self.a_arreter.append(self.bus.arreter)
+        self.notifications = NotificationsDatees(self.bus).demarrer()
+        self.bus.a_la_fin(self.notifications.arreter)
+        panneau = Panneau(self.bus).demarrer()
+        self.bus.a_la_fin(panneau.arreter)
+        self.numero = 0
+
+    def arreter(self):
+        for arret in reversed(self.a_arreter):
+            try:
+                arret()
+            except Exception as erreur:  # keep stopping the rest
+                dire(f"arrêt incomplet : {erreur}")
+        shutil.rmtree(self.dossier, ignore_errors=True)
+
+    def page(self, corps):
+        self.instance.definir("/telephone/", Reponse(200, corps, "text/html; charset=utf-8"))
+
+    def lancer(self, genre, *arguments):
+        """Starts one of "telephone", "moteur_nu", "chromium" on a fresh user; returns
+        (Programme, time.time() just before the start)."""
+        self.numero += 1
+        execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
+        utilisateur = Utilisateur(self.dossier / f"utilisateur-{self.numero}", self.nss,
+                                  execution=execution)
+        env = utilisateur.env()
+        env.update({"DISPLAY": self.ecran.display, "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse})
+        adresse = self.instance.adresse_telephone
+        if genre == "chromium":
+            profil = self.dossier / f"chromium-{self.numero}"
+            # As root Chromium needs --no-sandbox; the Qt engine gets the same through the
+            # environment variable below.
+            commande = [CHROMIUM, f"--app={adresse}", f"--user-data-dir={profil}", "--no-sandbox",
+                        "--no-first-run", "--no-default-browser-check", "--password-store=basic",
+                        "--window-size=1100,760"]
+        else:
+            env.update({"QT_QPA_PLATFORM": "xcb", "QTWEBENGINE_DISABLE_SANDBOX": "1",
+                        "QT_LOGGING_RULES": "qt.webenginecontext.info=false"})
+            if genre == "telephone":
+                utilisateur.configurer(self.instance, marque="Exemple Télécom")
+                commande = [self.telephone]
+            else:
+                commande = [MOTEUR_NU, adresse]
+        debut = time.time()
+        programme = Programme(commande[0], [*commande[1:], *arguments], env,
+                              self.dossier / f"lancement-{self.numero}", self.ecran, utilisateur,
+                              self.dossier / "captures")
+        programme.execution = execution
+        return programme, debut
+
+    def arreter_programme(self, programme):
+        programme.arreter()
+        shutil.rmtree(programme.execution, ignore_errors=True)
+
+    def attendre_charge(self, apres, secondes=120):
+        return self.instance.attendre_requete("/bench/charge", secondes, apres)
+
+
+# 1. Start-up and memory ---------------------------------------------------------------------------
+
+GENRES = ("telephone", "moteur_nu", "chromium")
+NOMS = {"telephone": "Téléphone", "moteur_nu": "Moteur nu (QWebEngineView)",
+        "chromium": "Chromium --app"}
+
+
+def demarrage_memoire(banc):
+    banc.page(PAGE_ORDRES)
+    mesures = {g: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for g in GENRES}
+    for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
+        for genre in GENRES if tour % 2 else reversed(GENRES):
+            avant = len(banc.instance.requetes("/bench/charge"))
+            programme, debut = banc.lancer(genre)
+            try:
+                charge = banc.attendre_charge(avant)
+                duree = (charge.moment - debut) * 1000
+                time.sleep(3)  # what the program does right after the load counts too
+                memoire = memoire_kio(processus_de_session(programme.pid))
+            finally:
+                banc.arreter_programme(programme)
+            pss, anon = memoire["Pss"] / 1024, memoire["Pss_Anon"] / 1024
+            if tour:
+                mesures[genre]["demarrage_ms"].append(duree)
+                mesures[genre]["pss_mio"].append(pss)
+                mesures[genre]["pss_anon_mio"].append(anon)
+            dire(f"  tour {tour}{' (chauffe)' if not tour else ''} {genre} : {duree:.0f} ms, "
+                 f"PSS {pss:.1f} Mio (anonyme {anon:.1f})")
+    return mesures
+
+
+# 2. Bridge round trip -----------------------------------------------------------------------------
+
+_SCRIPT_PONT = """
+const n = %d;
+const mesurer = async (commande, args) => {
+  const debut = performance.now();
+  try { await window.coque.invoke(commande, args); } catch (e) { /* the unknown command */ }
+  return performance.now() - debut;
+};
+const etat = (manques) => ({ ligne: 'pret', manques, en_appel: false });
+for (let i = 0; i < 50; i++) {  // warm-up
+  await mesurer('bureau_etat', etat(0));
+  await mesurer('bureau_inconnue', {});
+}
+const r = { inchange: [], change: [], inconnue: [] };
+for (let i = 0; i < n; i++) {
+  r.inchange.push(await mesurer('bureau_etat', etat(0)));
+  r.inconnue.push(await mesurer('bureau_inconnue', {}));
+  r.change.push(await mesurer('bureau_etat', etat(1)));
+  await mesurer('bureau_etat', etat(0));  // back, so that the next "changed" call changes again
+}
+return r;
+"""
+
+
+def pont(banc):
+    banc.page(PAGE_ORDRES)
+    avant = len(banc.instance.chargements())
+    programme, _ = banc.lancer("telephone")
+    try:
+        chargement = banc.instance.attendre_chargement(secondes=120, apres=avant)
+        if chargement["coque"] != "object":
+            raise RuntimeError(f"pas de window.coque dans la page : {chargement}")
+        return banc.instance.executer_script(_SCRIPT_PONT % APPELS_PONT, secondes=600)
+    finally:
+        banc.arreter_programme(programme)
+
+
+# 3. Incoming call to notification -----------------------------------------------------------------
+
+_SCRIPT_APPEL = """
+const debut = performance.timeOrigin + performance.now();
+await window.coque.invoke('bureau_appel_entrant',
+  { titre: 'Appel de Marie Curie', corps: '06 12 34 56 78', repondre: 'Répondre',
+    refuser: 'Refuser' });
+return [debut, performance.timeOrigin + performance.now() - debut];
+"""
+
+
+def _autre_fenetre(banc):
+    """Another program's window (xmessage): where the user looks while the phone rings."""
+    processus = subprocess.Popen(["xmessage", "-name", "autre-programme", "-geometry",
+                                  "300x100+900+760", "Autre programme"], env=banc.ecran.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+
+    def trouver():
+        sortie = subprocess.run(["xdotool", "search", "--classname", "^autre-programme$"],
+                                env=banc.ecran.env, capture_output=True, text=True).stdout
+        return next((int(i) for i in sortie.split() if banc.ecran.etat(int(i)).visible), None)
+    return processus, Fenetre(banc.ecran, attendre(trouver, 30, "la fenêtre de xmessage"))
+
+
+def appel_notification(banc, cas):
+    """cas "reduite": the phone's window minimised before each call (the first call finds it
+    never shown: started with --minimise); cas "ailleurs": the window stays open behind another
+    program's active window."""
+    banc.page(PAGE_ORDRES)
+    avant = len(banc.instance.chargements())
+    programme, _ = banc.lancer("telephone", *(["--minimise"] if cas == "reduite" else []))
+    autre = None
+    resultat = {"vers_notify_ms": [], "commande_ms": [], "sans_notification": 0}
+    try:
+        banc.instance.attendre_chargement(secondes=120, apres=avant)
+        fenetre = None if cas == "reduite" else programme.fenetre(60)
+        if cas == "ailleurs":
+            autre = _autre_fenetre(banc)
+        for numero in range(APPELS + 1):
+            # A window the user is looking at gets no notification: look elsewhere first.
+            if cas == "ailleurs":
+                autre[1].activer()
+                autre[1].attendre(lambda e: e.active, 10, "xmessage active")
+                attendre(lambda: banc.instance.executer_script("return !document.hasFocus()"), 10,
+                         "la fenêtre du téléphone inactive")
+            elif fenetre is not None:
+                fenetre.minimiser()
+                fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre réduite")
+                time.sleep(0.3)
+            arrivees = len(banc.notifications.arrivees)
+            debut_ms, duree_ms = banc.instance.executer_script(_SCRIPT_APPEL, secondes=60)
+            try:
+                attendre(lambda: len(banc.notifications.arrivees) > arrivees, 5, "le Notify")
+                vers_notify = banc.notifications.arrivees[arrivees] * 1000 - debut_ms
+                if numero == 0:
+                    resultat["premier_ms"] = vers_notify  # window created, or warm-up
+                else:
+                    resultat["vers_notify_ms"].append(vers_notify)
+                    resultat["commande_ms"].append(duree_ms)
+            except DelaiDepasse:
+                resultat["sans_notification"] += 1
+            banc.instance.executer_script("await window.coque.invoke('bureau_fin_appel', {});")
+            fenetre = fenetre or programme.fenetre(30)
+    finally:
+        banc.arreter_programme(programme)
+        if autre is not None:
+            autre[0].kill()
+            autre[0].wait()
+    return resultat
+
+
+# 4. Idle ------------------------------------------------------------------------------------------
+
+def repos(banc):
+    banc.page(PAGE_IMMOBILE)
+    avant = len(banc.instance.requetes("/bench/charge"))
+    programme, _ = banc.lancer("telephone", "--minimise")
+    try:
+        banc.attendre_charge(avant)
+        time.sleep(10)  # start-up work (brand refresh, first paint) settles
+        pid = programme.pid
+        cpu0, fils0, t0 = temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic()
+        time.sleep(REPOS)
+        cpu1, fils1, t1 = temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic()
+        enfants = [p for p in processus_de_session(pid) if p != pid]
+    finally:
+        banc.arreter_programme(programme)
+    duree = t1 - t0
+    par_nom = {}
+    for tid, (nom, compte) in fils1.items():
+        delta = compte - fils0.get(tid, (nom, 0))[1]
+        par_nom.setdefault(nom, [0, 0])
+        par_nom[nom][0] += delta
+        par_nom[nom][1] += 1
+    fils = sorted(((n, d / duree, c) for n, (d, c) in par_nom.items()), key=lambda f: -f[1])
+    return {"secondes": duree, "cpu_ms": (cpu1 - cpu0) * 1000, "fils": fils,
+            "reveils_par_s": sum(f[1] for f in fils), "processus_enfants": len(enfants)}
+
+
+# Report -------------------------------------------------------------------------------------------
+
+def machine():
+    modele = next((l.split(":", 1)[1].strip()
+                   for l in pathlib.Path("/proc/cpuinfo").read_text().splitlines()
+                   if l.startswith("model name")), platform.processor() or "?")
+    charge = pathlib.Path("/proc/loadavg").read_text().split()[:3]
+    return {"date": datetime.datetime.now().astimezone().isoformat(timespec="seconds"),
+            "coeurs": os.cpu_count(), "processeur": modele, "charge": " ".join(charge)}
+
+
+def rapport(infos, dem, pont_, appel, repos_, charge_fin):
+    lignes = [f"Mesures du {infos['date']} : {infos['coeurs']} cœurs, {infos['processeur']}, "
+              f"charge moyenne {infos['charge']} au début, {charge_fin} à la fin.", ""]
+    lignes.append(f"Démarrage jusqu'au chargement de la page et mémoire (médianes de {TOURS} "
+                  "tours alternés)")
+    lignes.append(f"  {'':28} {'démarrage':>11} {'PSS':>12} {'dont anonyme':>13}")
+    med = {}
+    for genre in GENRES:
+        d, m, a = (mediane(dem[genre][c]) for c in ("demarrage_ms", "pss_mio", "pss_anon_mio"))
+        med[genre] = (d, m, a)
+        lignes.append(f"  {NOMS[genre]:28} {d:8.0f} ms {m:8.1f} Mio {a:9.1f} Mio")
+
+    def par_tour(cle, operation, autre="moteur_nu"):
+        # Within a round the programs run one after the other: pairs share the machine's mood.
+        return mediane([operation(x, y) for x, y in zip(dem["telephone"][cle], dem[autre][cle])])
+    rapport_dem = par_tour("demarrage_ms", lambda x, y: x / y)
+    ecart_pss = par_tour("pss_mio", lambda x, y: x - y)
+    ecart_anon = par_tour("pss_anon_mio", lambda x, y: x - y)
+    lignes.append(f"  Téléphone / moteur nu, médiane des tours : démarrage ×{rapport_dem:.3f} "
+                  f"(but ≤ ×1.05) ; PSS {ecart_pss:+.1f} Mio, anonyme {ecart_anon:+.1f} Mio "
+                  "(but ≤ +10 Mio)")
+    rapport_chr = par_tour("demarrage_ms", lambda x, y: x / y, "chromium")
+    pss_chr = par_tour("pss_mio", lambda x, y: x / y, "chromium")
+    lignes.append(f"  Téléphone / Chromium, médiane des tours : démarrage ×{rapport_chr:.3f}, "
+                  f"PSS ×{pss_chr:.2f} (but : nettement moins)")
+    lignes.append("")
+    lignes.append(f"Aller-retour du pont, mesuré dans la page ({APPELS_PONT} appels séquentiels "
+                  "de chaque, alternés)")
+    lignes.append(f"  {'':44} {'médiane':>9} {'99e centile':>12}")
+    for cle, nom in (("inchange", "bureau_etat, état inchangé"),
+                     ("change", "bureau_etat, état changé (icône redessinée)"),
+                     ("inconnue", "commande inconnue (transport seul)")):
+        lignes.append(f"  {nom:44} {mediane(pont_[cle]):6.2f} ms {centile(pont_[cle], 99):9.2f} ms")
+    base = mediane(pont_["inconnue"])
+    inchange, change = mediane(pont_["inchange"]) / base, mediane(pont_["change"]) / base
+    lignes.append(f"  bureau_etat / transport : ×{inchange:.3f} inchangé, ×{change:.3f} changé "
+                  "(but ≤ ×1.10)")
+    lignes.append("")
+    lignes.append(f"Appel entrant : bureau_appel_entrant dans la page → Notify reçu sur le bus "
+                  f"({APPELS} appels par cas, après un premier)")
+    for cas, nom in (("reduite", "fenêtre réduite"), ("ailleurs", "autre programme actif")):
+        a = appel[cas]
+        lignes.append(f"  {nom:22} médiane {mediane(a['vers_notify_ms']):6.1f} ms, 90e centile "
+                      f"{centile(a['vers_notify_ms'], 90):6.1f} ms ; commande entière "
+                      f"{mediane(a['commande_ms']):6.1f} ms ; premier appel "
+                      f"{a.get('premier_ms', float('nan')):.1f} ms"
+                      + (f" ; {a['sans_notification']} sans notification"
+                         if a["sans_notification"] else ""))
+    lignes.append("  (but : médiane < 20 ms ; la commande entière attend la réponse du Notify "
+                  "et le premier appel d'une fenêtre jamais montrée la crée)")
+    lignes.append("")
+    lignes.append(f"Repos, fenêtre cachée (--minimise), {repos_['secondes']:.0f} s, processus "
+                  f"principal ({repos_['processus_enfants']} processus du moteur à part)")
+    part = repos_["cpu_ms"] / repos_["secondes"] / 10
+    lignes.append(f"  CPU {repos_['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur) ; réveils {repos_['reveils_par_s']:.2f}/s en tout "
+                  "(but : aucun réveil périodique de la coque)")
+    for nom, par_s, compte in repos_["fils"][:8]:
+        lignes.append(f"    {nom:18} {par_s:6.2f}/s" + (f"  ({compte} fils)" if compte > 1 else ""))
+    lignes.append("")
+    lignes.append("Les buts sont indicatifs, jamais vérifiés : une machine chargée par d'autres "
+                  "travaux fausse surtout les temps.")
+    return "\n".join(lignes)
+
+
+def main():
+    try:
+        verifier_espace_prive()
+    except EspaceRefuse as erreur:
+        print(f"Mesures refusées : {erreur}. Lancez bench/lancer.sh.", file=sys.stderr)
+        return 2
+    for chemin in (TELEPHONE, MOTEUR_NU, CHROMIUM):
+        if not chemin.is_file():
+            print(f"Absent : {chemin}", file=sys.stderr)
+            return 2
+    for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
+        os.environ.pop(nom, None)
+    infos = machine()
+    dire(f"Machine : {infos}")
+    banc = Banc()
+    try:
+        dire("1. Démarrage et mémoire")
+        dem = demarrage_memoire(banc)
+        dire("2. Aller-retour du pont")
+        pont_ = pont(banc)
+        dire("3. Appel entrant → notification")
+        appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
+        dire(f"4. Repos ({REPOS:.0f} s)")
+        repos_ = repos(banc)
+    finally:
+        banc.arreter()
+    charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
+    texte = rapport(infos, dem, pont_, appel, repos_, charge_fin)
+    dire()
+    dire(texte)
+    RAPPORTS.mkdir(parents=True, exist_ok=True)
+    (RAPPORTS / "resultats.txt").write_text(texte + "\n")
+    (RAPPORTS / "resultats.json").write_text(json.dumps(
+        {"machine": infos, "charge_fin": charge_fin, "demarrage_memoire": dem, "pont": pont_,
+         "appel": appel, "repos": repos_}, ensure_ascii=False, indent=1))
+    dire(f"\nRésultats : {(RAPPORTS / 'resultats.txt').relative_to(RACINE)} (et .json)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,445 @@
+"""Téléphone's demonstration: a local instance of a demonstration operator and the phone on a
+throwaway profile, inside private mount and network namespaces, so that the user's own profile,
+settings and machine stay untouched. Started by scripts/demo.sh, which enters the namespaces.
+
+The phone shows on the user's display when DISPLAY names a local X server (its socket in
+/tmp/.X11-unix stays reachable from a private network namespace), else under Xvfb. It uses the
+user's session bus (real notifications and tray) when that is a unix:path= socket that answers,
+else a private bus where a stand-in notification server and tray panel print what they receive.
+Ctrl-C (or "q") stops everything and removes the temporary folders."""
+
+import os
+import pathlib
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RACINE = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(RACINE / "tests" / "e2e"))
+
+import dbus  # noqa: E402  (after the harness's folder is on the path)
+import dbus.bus  # noqa: E402
+
+from harnais.affichage import Ecran  # noqa: E402
+from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
+from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
+from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
+from harnais.instance import InstanceTest, Reponse  # noqa: E402
+from harnais.notifications import ServeurNotifications  # noqa: E402
+from harnais.panneau import ElementNotification, Panneau  # noqa: E402
+from harnais.png import encoder_png  # noqa: E402
+from harnais.programme import Programme  # noqa: E402
+from harnais.utilisateur import IDENTIFIANT, Utilisateur  # noqa: E402
+
+EXECUTABLE = pathlib.Path(os.environ.get(
+    "TELEPHONE_BUREAU", RACINE / "build" / "plateforme" / "linux" / "telephone-bureau"))
+PAGES = pathlib.Path(__file__).resolve().parent
+CAPTURES = RACINE / "build-rapports" / "demo"
+MARQUE = "Opérateur de démonstration"
+NUMERO_DEFAUT = "+33 6 12 34 56 78"
+
+AIDE = """Commandes (puis Entrée) :
+  r / f / o      appuyer sur Répondre / Refuser / le corps de la notification d'appel (bus privé)
+  l [numéro]     ouvrir un lien tel: (seconde instance du programme ; défaut {numero})
+  m              afficher le menu de la zone de notification (bus privé)
+  c              capture d'écran dans build-rapports/demo/
+  q              quitter (comme Ctrl-C)""".format(numero=NUMERO_DEFAUT)
+
+_verrou_sortie = threading.Lock()
+
+
+def dire(texte):
+    with _verrou_sortie:
+        print(f"{time.strftime('%H:%M:%S')}  {texte}", flush=True)
+
+
+# Ctrl-C must reach this script alone: the helpers started through the harness (Xvfb, window
+# manager, bus) get sessions of their own, so they are stopped in order, after the phone.
+class _PopenAPart(subprocess.Popen):
+    def __init__(self, *arguments, **options):
+        options.setdefault("start_new_session", True)
+        super().__init__(*arguments, **options)
+
+
+subprocess.Popen = _PopenAPart
+
+
+def icone_demo(taille=64):
+    """The demonstration operator's icon: an orange disc with a white ring."""
+    pixels = bytearray()
+    centre = (taille - 1) / 2
+    for y in range(taille):
+        for x in range(taille):
+            r = ((x - centre) ** 2 + (y - centre) ** 2) ** 0.5 / centre
+            if r > 1:
+                pixels += bytes((0, 0, 0, 0))
+            elif 0.42 < r < 0.62:
+                pixels += bytes((255, 255, 255, 255))
+            else:
+                pixels += bytes((0xef, 0x6c, 0x00, 255))
+    return encoder_png(taille, taille, bytes(pixels))
+
+
+# Display -----------------------------------------------------------------------------------------
+
+class EcranUtilisateur(Ecran):
+    """The user's own X display: window lookups and screenshots, nothing started or stopped."""
+
+    def __init__(self, display, xauthority, dossier):
+        self.dossier = pathlib.Path(dossier)
+        self.display = display
+        self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DISPLAY": display,
+                    "HOME": str(self.dossier)}
+        if xauthority:
+            self.env["XAUTHORITY"] = xauthority
+
+    def arreter(self):
+        pass
+
+
+def _xauthority():
+    if os.environ.get("XAUTHORITY"):
+        return os.environ["XAUTHORITY"]
+    # sudo may drop XAUTHORITY; the X server's cookie is then in the invoking user's home.
+    for utilisateur in (os.environ.get("SUDO_USER"), None):
+        home = os.path.expanduser(f"~{utilisateur}" if utilisateur else "~")
+        chemin = pathlib.Path(home) / ".Xauthority"
+        if chemin.is_file():
+            return str(chemin)
+    return None
+
+
+def choisir_ecran(dossier):
+    display = os.environ.get("DISPLAY", "")
+    raison = None
+    if not display:
+        raison = "pas de DISPLAY"
+    else:
+        local = re.fullmatch(r"(?:unix)?:(\d+)(?:\.\d+)?", display)
+        if not local:
+            raison = f"DISPLAY={display} passe par le réseau, coupé dans l'espace de noms privé"
+        elif not pathlib.Path(f"/tmp/.X11-unix/X{local[1]}").exists():
+            raison = f"pas de socket /tmp/.X11-unix/X{local[1]}"
+        else:
+            ecran = EcranUtilisateur(display, _xauthority(), dossier)
+            essai = subprocess.run(["xdpyinfo"], env=ecran.env, capture_output=True, text=True)
+            if essai.returncode == 0:
+                dire(f"Écran : le vôtre ({display}).")
+                return ecran
+            raison = f"écran {display} injoignable en root ({essai.stderr.strip()[:120]})"
+    ecran = Ecran(dossier)
+    dire(f"Écran : Xvfb {ecran.display}, invisible ({raison}). Tapez c pour une capture ; "
+         f"pour le voir en direct : x11vnc -display {ecran.display} (hors de la démo).")
+    return ecran
+
+
+# Session bus -------------------------------------------------------------------------------------
+
+class NotificationsBavardes(ServeurNotifications):
+    """The stand-in notification server, printing what the phone sends."""
+
+    def _notify(self, app_name, replaces_id, app_icon, summary, body, actions, *autres):
+        identifiant = super()._notify(app_name, replaces_id, app_icon, summary, body, actions,
+                                      *autres)
+        boutons = {str(c): str(l) for c, l in zip(actions[0::2], actions[1::2])}
+        texte = f"notification {int(identifiant)} de « {app_name} » : « {summary} »"
+        if body:
+            texte += " — " + " / ".join(str(body).splitlines())
+        if boutons:
+            texte += " ; boutons " + ", ".join(f"{c}={l!r}" for c, l in boutons.items())
+        dire(texte)
+        return identifiant
+
+    def _fermer_demande(self, identifiant):
+        super()._fermer_demande(identifiant)
+        dire(f"notification {identifiant} retirée par le téléphone")
+
+
+class BusDemo:
+    """The bus the phone talks to, with the stand-ins when it is a private one."""
+
+    def __init__(self, dossier):
+        self.prive = None
+        self.notifications = self.panneau = None
+        self._boucle = None
+        adresse = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
+        raison = self._essayer_bus_utilisateur(adresse)
+        if raison is None:
+            self.adresse = adresse
+            dire("Bus : votre session (vraies notifications, vraie zone de notification).")
+            return
+        self._boucle = BoucleGLib()
+        self.prive = BusPrive(dossier, self._boucle)
+        self.adresse = self.prive.adresse
+        self.notifications = NotificationsBavardes(self.prive).demarrer()
+        self.panneau = Panneau(self.prive).demarrer()
+        dire(f"Bus : privé ({raison}) ; un serveur de notifications et une zone de notification "
+             "de démonstration écrivent ici ce qu'ils reçoivent.")
+
+    @staticmethod
+    def _essayer_bus_utilisateur(adresse):
+        if not adresse:
+            return "pas de DBUS_SESSION_BUS_ADDRESS"
+        if not adresse.startswith("unix:path="):
+            return "DBUS_SESSION_BUS_ADDRESS n'est pas un socket unix:path=, coupé ici"
+        try:
+            connexion = dbus.bus.BusConnection(adresse)
+        except dbus.DBusException as erreur:
+            return f"bus de session refusé en root : {erreur.get_dbus_message()}"
+        try:
+            if connexion.name_has_owner(IDENTIFIANT):
+                # A second copy on that bus would hand its launch to the user's own phone.
+                return "votre Téléphone tourne déjà sur ce bus"
+        finally:
+            connexion.close()
+        return None
+
+    def arreter(self):
+        if self.prive is not None:
+            for service in (self.panneau, self.notifications):
+                try:
+                    service.arreter()
+                except Exception as erreur:  # keep stopping the rest
+                    dire(f"arrêt incomplet : {erreur}")
+            self.prive.arreter()
+            self._boucle.arreter()
+
+
+class VeilleZone:
+    """Prints the tray item's tooltip and status whenever they change (private bus only)."""
+
+    def __init__(self, panneau):
+        self.panneau = panneau
+        self._vu = None
+
+    def element(self):
+        elements = self.panneau.elements()
+        if not elements:
+            return None
+        return ElementNotification(self.panneau.bus, *elements[0])
+
+    def regarder(self):
+        element = self.element()
+        if element is None:
+            return
+        try:
+            _, _, titre, texte = element.infobulle()
+            statut = element.propriete("Status")
+        except dbus.DBusException:
+            return
+        vu = (titre, texte, statut)
+        if vu != self._vu:
+            self._vu = vu
+            lignes = " / ".join(texte.splitlines())
+            dire(f"zone de notification : « {titre} » — {lignes} (statut {statut})")
+
+    def menu(self):
+        element = self.element()
+        if element is None:
+            dire("pas d'icône dans la zone de notification")
+            return
+        for entree in element.menu().a_plat():
+            if not entree.visible:
+                continue
+            if entree.separateur:
+                dire("  ──────")
+                continue
+            coche = {None: "", True: " [x]", False: " [ ]"}[entree.cochee]
+            grise = "" if entree.active else " (grisée)"
+            dire(f"  {entree.libelle}{coche}{grise}")
+
+
+# The demonstration -------------------------------------------------------------------------------
+
+class Demo:
+    def __init__(self):
+        self.dossier = pathlib.Path(tempfile.mkdtemp(prefix="telephone-demo-"))
+        self.execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
+        self.a_arreter = []
+        self.programme = None
+        self.captures = 0
+
+    def preparer(self):
+        certificats = creer_certificats(self.dossier / "certificats")
+        creer_base_nss(self.dossier / "nssdb", certificats.ca)
+        monter_reseau(self.dossier / "reseau", certificats.ca)
+
+        self.instance = InstanceTest(certificats)
+        self.a_arreter.append(self.instance.arreter)
+        self.instance.definir_marque(MARQUE)
+        self.instance.definir_icone(icone_demo())
+        for chemin, nom, genre in (("/telephone/", "telephone.html", "text/html"),
+                                   ("/telephone/telephone.js", "telephone.js", "text/javascript"),
+                                   ("/telephone/telephone.css", "telephone.css", "text/css")):
+            # Read at each request: the page can be edited while the demonstration runs.
+            self.instance.definir(chemin, lambda _r, n=nom, g=genre: Reponse(
+                200, (PAGES / n).read_bytes(), f"{g}; charset=utf-8"))
+        dire(f"Instance de démonstration : {self.instance.origine} (« {MARQUE} »).")
+
+        self.ecran = choisir_ecran(self.dossier / "ecran")
+        self.a_arreter.append(self.ecran.arreter)
+        self.bus = BusDemo(pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp")))
+        self.a_arreter.append(self.bus.arreter)
+        self.zone = VeilleZone(self.bus.panneau) if self.bus.panneau else None
+
+        self.utilisateur = Utilisateur(self.dossier / "utilisateur", self.dossier / "nssdb",
+                                       execution=self.execution)
+        if os.environ.get("LANG", "").startswith("en"):
+            self.utilisateur.definir_langue(os.environ["LANG"], os.environ.get("LANGUAGE"))
+        self.utilisateur.configurer(self.instance, marque=MARQUE)
+
+    def env(self):
+        variables = self.utilisateur.env()
+        variables.update({
+            "DISPLAY": self.ecran.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse,
+            # The engine cannot start its sandbox as root; a desktop user never runs the phone so.
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            "QT_LOGGING_RULES": "qt.webenginecontext.info=false",
+        })
+        if "XAUTHORITY" in self.ecran.env:
+            variables["XAUTHORITY"] = self.ecran.env["XAUTHORITY"]
+        return variables
+
+    def lancer(self):
+        self.programme = Programme(EXECUTABLE, [], self.env(), self.dossier / "programme",
+                                   self.ecran, self.utilisateur, CAPTURES)
+        dire(f"Téléphone lancé (pid {self.programme.pid}), profil jetable : "
+             f"HOME={self.utilisateur.home}")
+
+    def lien(self, numero):
+        lien = "tel:" + re.sub(r"\s+", "", numero or NUMERO_DEFAUT)
+        dire(f"seconde instance avec {lien}")
+        try:
+            resultat = subprocess.run([str(EXECUTABLE), lien], env=self.env(),
+                                      cwd=self.utilisateur.home, capture_output=True, timeout=30)
+            dire(f"seconde instance terminée (code {resultat.returncode})")
+        except subprocess.TimeoutExpired:
+            dire("la seconde instance ne s'est pas terminée en 30 s")
+
+    def appuyer(self, cle):
+        if self.bus.notifications is None:
+            dire("votre bureau affiche les notifications : appuyez sur ses boutons")
+            return
+        affichees = self.bus.notifications.affichees()
+        appels = [n for n in self.bus.notifications.notifications()
+                  if n.id in affichees and "repondre" in n.boutons]
+        if not appels:
+            dire("aucune notification d'appel affichée")
+            return
+        dire(f"appui sur « {cle} » de la notification {appels[-1].id}")
+        self.bus.notifications.invoquer_action(appels[-1].id, cle)
+
+    def capture(self):
+        self.captures += 1
+        chemin = CAPTURES / f"capture-{self.captures}.png"
+        try:
+            self.ecran.capture(chemin)
+            dire(f"capture : {chemin.relative_to(RACINE)}")
+        except RuntimeError as erreur:
+            dire(f"capture impossible : {erreur}")
+
+    def commande(self, ligne):
+        mots = ligne.split(maxsplit=1)
+        if not mots:
+            return True
+        action, reste = mots[0].lower(), (mots[1] if len(mots) > 1 else "")
+        if action == "q":
+            return False
+        if action in ("r", "f", "o"):
+            self.appuyer({"r": "repondre", "f": "refuser", "o": "default"}[action])
+        elif action == "l":
+            threading.Thread(target=self.lien, args=(reste,), daemon=True).start()
+        elif action == "m":
+            if self.zone:
+                self.zone.menu()
+            else:
+                dire("le menu est dans votre zone de notification")
+        elif action == "c":
+            self.capture()
+        else:
+            print(AIDE, flush=True)
+        return True
+
+    def tourner(self):
+        print(AIDE, flush=True)
+        lignes_journal = 0
+        pages = 0
+        entree = sys.stdin
+        while True:
+            if not self.programme.en_cours():
+                code = self.programme.processus.returncode
+                dire(f"le téléphone s'est arrêté (code {code})")
+                if code:
+                    print(self.programme.erreurs()[-2000:], flush=True)
+                return
+            journal = self.utilisateur.journal()
+            for ligne in journal[lignes_journal:]:
+                dire(f"journal du téléphone : {ligne.message}")
+            lignes_journal = len(journal)
+            chargees = len(self.instance.requetes("/telephone/"))
+            if chargees > pages:
+                pages = chargees
+                dire("page du softphone de démonstration chargée")
+            if self.zone:
+                self.zone.regarder()
+            if entree is None:
+                time.sleep(0.3)
+                continue
+            pret, _, _ = select.select([entree], [], [], 0.3)
+            if pret:
+                ligne = entree.readline()
+                if not ligne:
+                    entree = None  # end of input: carry on until Ctrl-C
+                elif not self.commande(ligne.strip()):
+                    return
+
+    def arreter(self):
+        signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up
+        if self.programme is not None:
+            self.programme.arreter()
+            dire("téléphone arrêté")
+        for arret in reversed(self.a_arreter):
+            try:
+                arret()
+            except Exception as erreur:  # keep stopping the rest
+                dire(f"arrêt incomplet : {erreur}")
+        shutil.rmtree(self.dossier, ignore_errors=True)
+        shutil.rmtree(self.execution, ignore_errors=True)
+        dire("démonstration terminée, dossiers temporaires supprimés")
+
+
+def main():
+    try:
+        verifier_espace_prive()
+    except EspaceRefuse as erreur:
+        print(f"Démonstration refusée : {erreur}. Lancez scripts/demo.sh.", file=sys.stderr)
+        return 2
+    if not EXECUTABLE.is_file():
+        print(f"Programme absent : {EXECUTABLE}", file=sys.stderr)
+        return 2
+    # Ctrl-C, and a stop asked by a signal, end the demonstration the same way.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    for signe in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signe, signal.default_int_handler)
+    demo = Demo()
+    try:
+        demo.preparer()
+        demo.lancer()
+        demo.tourner()
+    except KeyboardInterrupt:
+        print(flush=True)
+    finally:
+        demo.arreter()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

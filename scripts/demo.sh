@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Demonstration: a local demonstration operator's instance and the phone on a throwaway profile,
+# inside private mount and network namespaces (your profile and machine stay untouched). The
+# phone shows on your display, or under Xvfb when there is none. Ctrl-C ends it and cleans up.
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
+
+if [ "$(id -u)" -ne 0 ]; then
+  cat >&2 <<FIN
+La démonstration tourne en root : elle crée des espaces de noms privés (montages, réseau) pour
+son instance de test et son autorité de certification. Lancez-la ainsi, en gardant votre écran
+et votre bus de session :
+  sudo --preserve-env=DISPLAY,XAUTHORITY,DBUS_SESSION_BUS_ADDRESS,LANG $0
+FIN
+  exit 2
+fi
+if [ ! -x "$programme" ]; then
+  echo "Programme absent : $programme" >&2
+  echo "Construisez-le : cmake -S . -B build -G Ninja && ninja -C build telephone-bureau" >&2
+  exit 2
+fi
+case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
+
+echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
+export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
+# Debian's interpreter: python3-dbus and python3-gi belong to it.
+exec unshare --mount --net --fork /usr/bin/python3 "$racine/demo/demo.py"

@@ -1,0 +1,326 @@
+"""Self-update, end to end, with the test build of the program (`telephone-bureau-essai`: the same
+program, asking https://maj.exemple.test for new versions and trusting the build tree's test key).
+
+The first look for a new version comes 30 real seconds after start-up, so the four runs start
+together at the beginning of the module, each from its own copy of the program, with its own user
+and bus, and the tests then look at one run each. One update server answers them all: it tells
+the runs apart by the process at the other end of each connection, and gives each its manifest.
+The schedule's six-hour interval, and a package downloaded again at the pass after a failure, are
+checked with an injected clock by the unit tests of the shell (tests/coque/mise_a_jour_test.cpp).
+"""
+
+import base64
+import dataclasses
+import os
+import pathlib
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import threading
+import time
+
+import pytest
+
+from conftest import EXECUTABLE, RAPPORTS, Lanceur
+from harnais.attente import attendre, delai
+from harnais.bus import BusPrive
+from harnais.instance import InstanceTest, Reponse
+from harnais.programme import Programme
+from harnais.utilisateur import Utilisateur
+
+ESSAI = pathlib.Path(os.environ.get("TELEPHONE_BUREAU_ESSAI",
+                                    EXECUTABLE.with_name("telephone-bureau-essai")))
+# Made by the build next to the test program: build/essai-maj/ for build/plateforme/linux/.
+CLE_ESSAI = ESSAI.parents[2] / "essai-maj" / "cle.sec"
+
+SERVEUR_MAJ = "maj.exemple.test"
+CHEMIN_MANIFESTE = "/bureau/latest.json"
+PLATEFORME = "linux-x86_64"
+ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
+ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
+
+# Version 0.2.0 for the installation test: it notes the arguments it was started with beside
+# itself, then writes its start-up line where the program writes its own.
+NOUVELLE_VERSION = """#!/bin/sh
+dossier=$(dirname "$0")
+: > "$dossier/arguments"
+for argument in "$@"; do printf '%s\\n' "$argument" >> "$dossier/arguments"; done
+printf '%s démarrage 0.2.0 (linux), instance {origine}\\n' "$(date +%s)" \\
+  >> "$XDG_STATE_HOME/fr.telephone.bureau/logs/bureau.log"
+"""
+
+
+def _minisign(*arguments, dossier):
+    resultat = subprocess.run(["minisign", *arguments], cwd=dossier, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True)
+    if resultat.returncode != 0:
+        raise RuntimeError(f"minisign {' '.join(arguments)} : {resultat.stderr.strip()}")
+
+
+def _signer(paquet, cle_secrete):
+    """The .minisig text of the file `paquet`, made with the unencrypted secret key."""
+    signature = paquet.with_name(paquet.name + ".minisig")
+    _minisign("-S", "-s", str(cle_secrete), "-m", str(paquet), "-x", str(signature),
+              "-t", "telephone-bureau 0.2.0", dossier=paquet.parent)
+    return signature.read_text()
+
+
+def _pid_client(requete):
+    """The process that holds the client end of the request's connection."""
+    _, port = requete.client
+    sortie = subprocess.run(["ss", "-Htnp", "state", "established",
+                             f"( sport = :{port} and dport = :443 )"],
+                            capture_output=True, text=True).stdout
+    trouve = re.search(r"pid=(\d+)", sortie)
+    return int(trouve[1]) if trouve else None
+
+
+class ServeurMaj:
+    """The update server: one manifest per run (by the process asking), packages by path, and
+    every request noted with the process it came from."""
+
+    def __init__(self, instance):
+        self.instance = instance
+        self._verrou = threading.Lock()
+        self._manifestes = {}  # pid -> manifest (dict)
+        self._vues = []  # (pid, Requete)
+        instance.definir(CHEMIN_MANIFESTE, self._repondre_manifeste)
+
+    def manifeste(self, pid, valeur):
+        with self._verrou:
+            self._manifestes[pid] = valeur
+
+    def paquet(self, chemin, reponse):
+        def repondre(requete):
+            self._noter(requete)
+            return reponse
+        self.instance.definir(chemin, repondre)
+
+    def _noter(self, requete):
+        pid = _pid_client(requete)
+        with self._verrou:
+            self._vues.append((pid, requete))
+        return pid
+
+    def _repondre_manifeste(self, requete):
+        pid = self._noter(requete)
+        with self._verrou:
+            valeur = self._manifestes.get(pid)
+        if valeur is None:
+            return Reponse(500, f"pas de manifeste pour le processus {pid}".encode())
+        return Reponse.json(valeur)
+
+    def requetes(self, pid):
+        with self._verrou:
+            return [r for p, r in self._vues if p == pid]
+
+    def inconnues(self, pids):
+        with self._verrou:
+            return [(p, r.chemin) for p, r in self._vues if p not in pids]
+
+    def attendre(self, pid, chemin, secondes=60):
+        return attendre(lambda: next((r for r in self.requetes(pid) if r.chemin == chemin), None),
+                        secondes, lambda: f"une requête {chemin} du processus {pid} "
+                                          f"(reçues : {[r.chemin for r in self.requetes(pid)]})")
+
+
+@dataclasses.dataclass
+class Lancement:
+    copie: pathlib.Path  # the program file the run was started from
+    original: bytes
+    utilisateur: Utilisateur
+    programme: Programme
+    debut: float  # time.time() just before the start
+    chemin_paquet: str
+    appel_signale: float | None = None
+
+    @property
+    def pid(self):
+        return self.programme.pid
+
+    def lignes_maj(self):
+        return [m for m in self.utilisateur.messages() if m.startswith("mise à jour")]
+
+    def diagnostic(self):
+        return (f"journal : {self.utilisateur.messages()[-15:]} ; "
+                f"stderr : {self.programme.erreurs()[-1500:]}")
+
+
+@dataclasses.dataclass(repr=False)
+class Essais:
+    serveur: ServeurMaj
+    portail: InstanceTest
+    paquet_installe: bytes
+    lancements: dict  # scenario -> Lancement
+
+
+def _manifeste(chemin_paquet, signature, version="0.2.0", par_plateforme=True):
+    paquet = {"url": f"https://{SERVEUR_MAJ}{chemin_paquet}", "signature": signature}
+    valeur = {"version": version, "notes": "Corrections.", "pub_date": "2025-01-15T10:00:00Z"}
+    if par_plateforme:
+        valeur["platforms"] = {PLATEFORME: paquet}
+    else:
+        valeur.update(paquet)
+    return valeur
+
+
+def _tenir(condition, secondes, quoi):
+    """Checks that `condition` stays true for `secondes` (an absence can only be seen so)."""
+    fin = time.monotonic() + secondes
+    while True:
+        assert condition(), f"{quoi() if callable(quoi) else quoi} n'a pas tenu"
+        if time.monotonic() >= fin:
+            return
+        time.sleep(0.2)
+
+
+@pytest.fixture(scope="module")
+def essais(espace, ecran, boucle_glib, tmp_path_factory):
+    if not ESSAI.is_file() or not CLE_ESSAI.is_file():
+        pytest.fail(f"programme d'essai absent : {ESSAI} ou {CLE_ESSAI} "
+                    "(construisez la cible telephone-bureau-essai)")
+    racine = tmp_path_factory.mktemp("mise-a-jour")
+    captures = RAPPORTS / "test_mise_a_jour"
+    shutil.rmtree(captures, ignore_errors=True)
+    captures.mkdir(parents=True)
+    a_la_fin = []
+    try:
+        serveur = ServeurMaj(InstanceTest(espace.certificats, SERVEUR_MAJ))
+        a_la_fin.append(serveur.instance.arreter)
+        portail = InstanceTest(espace.certificats)
+        a_la_fin.append(portail.arreter)
+
+        paquets = racine / "paquets"
+        paquets.mkdir()
+        _minisign("-G", "-W", "-p", "autre.pub", "-s", "autre.sec", dossier=paquets)
+        installe = paquets / "telephone-bureau-0.2.0"
+        installe.write_text(NOUVELLE_VERSION.replace("{origine}", portail.origine))
+        etranger = paquets / "telephone-bureau-etranger"
+        etranger.write_text("#!/bin/sh\nexit 0\n")
+
+        # Per scenario: the manifest, and what the package's address answers.
+        scenarios = {
+            "version_en_cours": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI), version="0.1.0"),
+                Reponse(200, installe.read_bytes(), "application/octet-stream")),
+            "paquet_absent": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI),
+                                          par_plateforme=False),
+                Reponse(404, b"introuvable")),
+            "autre_cle": (
+                lambda chemin: _manifeste(chemin, base64.b64encode(
+                    _signer(etranger, paquets / "autre.sec").encode()).decode()),
+                Reponse(200, etranger.read_bytes(), "application/octet-stream")),
+            "pendant_un_appel": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI)),
+                Reponse(200, installe.read_bytes(), "application/octet-stream")),
+        }
+
+        def lancer(scenario, *arguments):
+            dossier = racine / scenario
+            copie = dossier / "programme" / "telephone-bureau"
+            copie.parent.mkdir(parents=True)
+            shutil.copy2(ESSAI, copie)
+            execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
+            a_la_fin.append(lambda: shutil.rmtree(execution, ignore_errors=True))
+            utilisateur = Utilisateur(dossier / "utilisateur", espace.base_nss, execution=execution)
+            dossier_bus = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
+            a_la_fin.append(lambda: shutil.rmtree(dossier_bus, ignore_errors=True))
+            # A bus per run: one bus would make the later runs hand over to the first.
+            bus = BusPrive(dossier_bus, boucle_glib)
+            a_la_fin.append(bus.arreter)
+            if scenario == "pendant_un_appel":
+                utilisateur.configurer(portail, marque="Exemple Télécom")
+            env = Lanceur(ecran, bus, utilisateur, dossier, captures).env()
+            debut = time.time()
+            programme = Programme(copie, arguments, env, dossier / "lancement", ecran, utilisateur,
+                                  captures)
+            a_la_fin.append(programme.arreter)
+            manifeste, reponse = scenarios[scenario]
+            chemin = f"/paquets/{scenario}/telephone-bureau"
+            serveur.manifeste(programme.pid, manifeste(chemin))
+            serveur.paquet(chemin, reponse)
+            return Lancement(copie, copie.read_bytes(), utilisateur, programme, debut, chemin)
+
+        lancements = {}
+        # The call is reported before the other runs start, well within the first 30 seconds.
+        appel = lancements["pendant_un_appel"] = lancer("pendant_un_appel", "--minimise")
+        portail.attendre_chargement(secondes=25)
+        assert portail.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
+        appel.appel_signale = time.time()
+        for scenario in ("version_en_cours", "paquet_absent", "autre_cle"):
+            lancements[scenario] = lancer(scenario)
+        yield Essais(serveur, portail, installe.read_bytes(), lancements)
+        assert serveur.inconnues({l.pid for l in lancements.values()}) == []
+    finally:
+        for action in reversed(a_la_fin):
+            try:
+                action()
+            except Exception as erreur:
+                print(f"arrêt : {erreur}")
+
+
+def test_la_version_en_cours_annoncee_ne_laisse_aucune_trace(essais):
+    lancement = essais.lancements["version_en_cours"]
+    manifeste = essais.serveur.attendre(lancement.pid, CHEMIN_MANIFESTE, 60)
+    # The first look comes 30 seconds after start-up, not before.
+    assert manifeste.moment - lancement.debut >= 30
+    _tenir(lambda: lancement.programme.en_cours() and lancement.lignes_maj() == []
+           and [r.chemin for r in essais.serveur.requetes(lancement.pid)] == [CHEMIN_MANIFESTE],
+           delai(5), lambda: f"le silence après le manifeste ({lancement.diagnostic()})")
+
+
+def test_un_paquet_introuvable_laisse_une_ligne_avec_le_statut(essais):
+    lancement = essais.lancements["paquet_absent"]
+    lancement.programme.attendre_journal(r"^mise à jour : ", 60)
+    assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
+                                      "mise à jour : Download request failed with status: 404"]
+    assert [r.chemin for r in essais.serveur.requetes(lancement.pid)] == [
+        CHEMIN_MANIFESTE, lancement.chemin_paquet]
+    assert lancement.programme.en_cours()
+    assert lancement.copie.read_bytes() == lancement.original
+
+
+def test_un_paquet_signe_d_une_autre_cle_n_est_pas_installe(essais):
+    lancement = essais.lancements["autre_cle"]
+    lancement.programme.attendre_journal(r"^mise à jour : ", 60)
+    assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
+                                      "mise à jour : signature made with another key"]
+    assert lancement.programme.en_cours()
+    assert lancement.copie.read_bytes() == lancement.original
+    assert os.listdir(lancement.copie.parent) == [lancement.copie.name]
+
+
+def test_la_nouvelle_version_attend_la_fin_de_l_appel_puis_remplace_le_programme(essais):
+    lancement = essais.lancements["pendant_un_appel"]
+    programme = lancement.programme
+    manifeste = essais.serveur.attendre(lancement.pid, CHEMIN_MANIFESTE, 60)
+    assert manifeste.moment > lancement.appel_signale, "l'appel est signalé après la recherche"
+    programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 30)
+    telecharge = essais.serveur.attendre(lancement.pid, lancement.chemin_paquet, 30)
+
+    # More than one look at the call (every 30 seconds) while it goes on: nothing happens.
+    _tenir(lambda: programme.en_cours() and lancement.copie.read_bytes() == lancement.original
+           and lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement"],
+           telecharge.moment + delai(35) - time.time(),
+           lambda: f"l'attente de la fin de l'appel ({lancement.diagnostic()})")
+
+    assert essais.portail.invoquer("bureau_etat", ETAT_LIBRE) == (True, None)
+    installation = programme.attendre_journal(r"^mise à jour 0\.2\.0 : installation$", 40)
+    assert programme.attendre_fin(30) == 0
+    # The new version, started with the same arguments, writes its own start-up line.
+    demarrage = lancement.utilisateur.attendre_journal(r"^démarrage 0\.2\.0 ", 30)
+    assert demarrage.index > installation.index
+    assert demarrage.message == f"démarrage 0.2.0 (linux), instance {essais.portail.origine}"
+    assert (lancement.copie.parent / "arguments").read_text() == "--minimise\n"
+
+    assert lancement.copie.read_bytes() == essais.paquet_installe
+    assert stat.S_IMODE(lancement.copie.stat().st_mode) == 0o755
+    assert sorted(os.listdir(lancement.copie.parent)) == ["arguments", lancement.copie.name]
+    assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
+                                      "mise à jour 0.2.0 : installation"]
+    # Downloaded once; the package waited in memory.
+    assert [r.chemin for r in essais.serveur.requetes(lancement.pid)] == [
+        CHEMIN_MANIFESTE, lancement.chemin_paquet]
