@@ -17,7 +17,7 @@ etape "Tests unitaires (ASan, UBSan)"
 if cmake -S . -B build-asan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_SANITIZE=ON \
      -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan; then
   ctest --test-dir build-asan -j2 --output-on-failure --output-junit "$rapports/unitaires.xml" \
-    | tail -n 4
+    | grep -v " Passed "
 else
   echec_etape=$((echec_etape + 1))
 fi
@@ -26,15 +26,18 @@ etape "Cœur sous ThreadSanitizer"
 if cmake -S . -B build-tsan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_TSAN=ON \
      -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-tsan --target tests_coque; then
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L coque -j2 --output-on-failure \
-    --output-junit "$rapports/tsan.xml" | tail -n 4
+    --output-junit "$rapports/tsan.xml" | grep -v " Passed "
 else
   echec_etape=$((echec_etape + 1))
 fi
 
 etape "Programme et tests de bout en bout"
 if cmake -S . -B build -G Ninja >/dev/null && cmake --build build; then
-  ctest --test-dir build -L 'e2e|plateforme' --output-on-failure \
-    --output-junit "$rapports/bout-en-bout.xml" | tail -n 4
+  ctest --test-dir build -L plateforme --output-on-failure \
+    --output-junit "$rapports/plateforme.xml" | grep -v " Passed "
+  TELEPHONE_BUREAU="$racine/build/plateforme/linux/telephone-bureau" \
+    tests/e2e/lancer.sh -q -rfE --junitxml="$rapports/bout-en-bout.xml"
+  [ -s "$rapports/bout-en-bout.xml" ] || echec_etape=$((echec_etape + 1))
 else
   echec_etape=$((echec_etape + 1))
 fi
@@ -55,13 +58,16 @@ fi
 
 python3 - "$rapports" "$echec_etape" <<'PY'
 import glob, sys, xml.etree.ElementTree as ET
+# Every report format here (CTest, pytest, node, ours) lists one <testcase> per test.
 reussis = echecs = ignores = 0
 for f in glob.glob(sys.argv[1] + "/*.xml"):
-    for s in ET.parse(f).getroot().iter("testsuite"):
-        total = int(s.get("tests", 0))
-        rates = int(s.get("failures", 0)) + int(s.get("errors", 0))
-        sautes = int(s.get("skipped", 0)) + int(s.get("disabled", 0))
-        echecs += rates; ignores += sautes; reussis += total - rates - sautes
+    for cas in ET.parse(f).getroot().iter("testcase"):
+        if cas.find("failure") is not None or cas.find("error") is not None:
+            echecs += 1
+        elif cas.find("skipped") is not None or cas.get("status") in ("disabled", "notrun"):
+            ignores += 1
+        else:
+            reussis += 1
 echecs += int(sys.argv[2])
 print()
 print(f"{reussis} tests réussis, {echecs} en échec" + (f", {ignores} ignorés" if ignores else ""))
