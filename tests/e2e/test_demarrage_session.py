@@ -5,12 +5,12 @@ import json
 import os
 import pathlib
 import shlex
-import signal
 
 import conftest
 from conftest import EXECUTABLE
 from harnais.attente import attendre
 from harnais.devtools import Inspecteur
+from harnais.relance import arreter_groupe, processus_relance
 from test_zone_notification import PREMIERE_PAGE, Annonces, menu_vu
 
 LANCER = "Lancer à l'ouverture de session"
@@ -46,31 +46,6 @@ def lignes_demarrage(utilisateur, apres=0):
     return [m for m in utilisateur.messages()[apres:] if m.startswith(LIGNE)]
 
 
-def _processus_relance(utilisateur, ancien_pid):
-    """The process the program started for itself (a session of its own): same executable, same
-    XDG_CONFIG_HOME, another pid."""
-    config = f"XDG_CONFIG_HOME={utilisateur.config}".encode()
-    for entree in pathlib.Path("/proc").iterdir():
-        if not entree.name.isdigit() or int(entree.name) == ancien_pid:
-            continue
-        try:
-            if (os.readlink(entree / "exe").endswith("/telephone-bureau")
-                    and config in (entree / "environ").read_bytes().split(b"\0")):
-                return int(entree.name)
-        except OSError:
-            continue
-    return None
-
-
-def _arreter_groupe(pid):
-    try:
-        os.killpg(pid, signal.SIGTERM)
-        attendre(lambda: not pathlib.Path(f"/proc/{pid}").exists(), 10,
-                 "la fin du programme relancé")
-    except ProcessLookupError:
-        pass
-    except AssertionError:
-        os.killpg(pid, signal.SIGKILL)
 
 
 def configurer_depuis_la_premiere_page(inspecteur, adresse):
@@ -121,7 +96,7 @@ def test_la_premiere_mise_en_service_inscrit_le_lancement_qui_reste_eteint_ensui
     try:
         utilisateur.attendre_journal(r"^démarrage .*, instance https://autre\.exemple\.test$",
                                      apres=fin_journal)
-        nouveau = attendre(lambda: _processus_relance(utilisateur, lance.pid), 10,
+        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
                            "le programme relancé")
         autre.attendre_chargement()
         # The new process's icon, with the entry unticked.
@@ -133,9 +108,9 @@ def test_la_premiere_mise_en_service_inscrit_le_lancement_qui_reste_eteint_ensui
         assert not chemin_entree(utilisateur).exists()
         assert lignes_demarrage(utilisateur, fin_journal) == []
     finally:
-        nouveau = nouveau or _processus_relance(utilisateur, lance.pid)
+        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
         if nouveau is not None:
-            _arreter_groupe(nouveau)
+            arreter_groupe(nouveau)
 
 
 def test_le_softphone_et_le_menu_lisent_et_changent_l_inscription(programme, utilisateur,

@@ -4,7 +4,6 @@ that the brand refresh fetches from the instance."""
 import os
 import pathlib
 import re
-import signal
 import subprocess
 import time
 
@@ -12,6 +11,7 @@ import pytest
 
 from harnais.attente import attendre, delai
 from harnais.devtools import Inspecteur
+from harnais.relance import arreter_groupe, processus_relance
 from harnais.instance import Reponse
 from harnais.png import Image, png_uni
 
@@ -202,32 +202,6 @@ def test_chaque_echec_de_la_mise_en_service_s_affiche_en_clair(programme, utilis
     assert lance.en_cours()
 
 
-def _processus_relance(utilisateur, ancien_pid):
-    """The process that the program started for itself in the same user: same executable, same
-    XDG_CONFIG_HOME, another pid. It runs in a session of its own."""
-    config = f"XDG_CONFIG_HOME={utilisateur.config}".encode()
-    for entree in pathlib.Path("/proc").iterdir():
-        if not entree.name.isdigit() or int(entree.name) == ancien_pid:
-            continue
-        try:
-            if not os.readlink(entree / "exe").endswith("/telephone-bureau"):
-                continue
-            if config in (entree / "environ").read_bytes().split(b"\0"):
-                return int(entree.name)
-        except OSError:
-            continue
-    return None
-
-
-def _arreter_groupe(pid):
-    try:
-        os.killpg(pid, signal.SIGTERM)
-        attendre(lambda: not pathlib.Path(f"/proc/{pid}").exists(), 10,
-                 "la fin du programme relancé")
-    except ProcessLookupError:
-        pass
-    except AssertionError:
-        os.killpg(pid, signal.SIGKILL)
 
 
 def test_un_autre_portail_relance_le_programme_sur_la_nouvelle_instance(
@@ -252,7 +226,7 @@ def test_un_autre_portail_relance_le_programme_sur_la_nouvelle_instance(
         utilisateur.attendre_journal(
             "^démarrage 0\\.1\\.0 \\(linux\\), instance https://autre\\.exemple\\.test$", 30,
             apres=fin_journal)
-        nouveau = attendre(lambda: _processus_relance(utilisateur, lance.pid), 10,
+        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
                            "le programme relancé")
         assert autre.attendre_chargement()["href"] == autre.adresse_telephone
         reglages = utilisateur.reglages()
@@ -268,9 +242,9 @@ def test_un_autre_portail_relance_le_programme_sur_la_nouvelle_instance(
         assert not any(m.startswith("lancement à l'ouverture de session") for m in apres), apres
     finally:
         if nouveau is None:
-            nouveau = _processus_relance(utilisateur, lance.pid)
+            nouveau = processus_relance(utilisateur, lance.pid)
         if nouveau is not None:
-            _arreter_groupe(nouveau)
+            arreter_groupe(nouveau)
 
 
 # Operator icon ------------------------------------------------------------------------------------
