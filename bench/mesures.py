@@ -464,7 +464,8 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
     lignes.append(f"Repos, fenêtre cachée (--minimise), {repos_['secondes']:.0f} s, processus "
                   f"principal ({repos_['processus_enfants']} processus du moteur à part)")
     part = repos_["cpu_ms"] / repos_["secondes"] / 10
-    lignes.append(f"  CPU {repos_['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur) ; réveils {repos_['reveils_par_s']:.2f}/s en tout "
+    lignes.append(f"  CPU {repos_['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur) ; réveils "
+                  f"{repos_['reveils_par_s']:.2f}/s en tout "
                   "(but : aucun réveil périodique de la coque)")
     for nom, par_s, compte in repos_["fils"][:8]:
         lignes.append(f"    {nom:18} {par_s:6.2f}/s" + (f"  ({compte} fils)" if compte > 1 else ""))

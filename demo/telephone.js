@@ -26,7 +26,9 @@
     }
     const debut = performance.now();
     try {
-      const valeur = await (args === undefined ? coque.invoke(commande) : coque.invoke(commande, args));
+      const valeur = await (args === undefined
+        ? coque.invoke(commande)
+        : coque.invoke(commande, args));
       const duree = (performance.now() - debut).toFixed(1);
       ecrire('ok', `${commande}(${texteArgs}) → ${JSON.stringify(valeur)} · ${duree} ms`);
       return { ok: true, valeur };
@@ -131,7 +133,10 @@
   // Other commands -----------------------------------------------------------------------------
 
   $('essai').addEventListener('click', () =>
-    appeler('bureau_essai_notification', { titre: $('essai-titre').value, corps: $('essai-corps').value }));
+    appeler('bureau_essai_notification', {
+      titre: $('essai-titre').value,
+      corps: $('essai-corps').value,
+    }));
 
   for (const bouton of document.querySelectorAll('[data-langue]')) {
     bouton.addEventListener('click', async () => {
@@ -156,7 +161,9 @@
 
   async function prendreNumero() {
     const resultat = await appeler('bureau_numero');
-    if (resultat.ok) $('a-composer').textContent = resultat.valeur === null ? 'aucun' : resultat.valeur;
+    if (resultat.ok) {
+      $('a-composer').textContent = resultat.valeur === null ? 'aucun' : resultat.valeur;
+    }
   }
   $('numero').addEventListener('click', prendreNumero);
 

@@ -1,8 +1,6 @@
 """Setting the portal up from the first-run page, typed as a person types, and the operator's icon
 that the brand refresh fetches from the instance."""
 
-import os
-import pathlib
 import re
 import subprocess
 import time
