@@ -8,9 +8,9 @@ namespace plateforme {
 
 class ClientHttpQt final : public coque::ClientHttp {
 public:
-    void obtenir(coque::RequeteHttp requete,
-                 std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin)
-        override;
+    void
+    obtenir(coque::RequeteHttp requete,
+            std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin) override;
 };
 
 } // namespace plateforme

@@ -11,6 +11,8 @@ inline QString en_qstring(std::string_view texte) {
     return QString::fromUtf8(texte.data(), static_cast<qsizetype>(texte.size()));
 }
 
-inline std::string en_std(const QString& texte) { return texte.toStdString(); }
+inline std::string en_std(const QString& texte) {
+    return texte.toStdString();
+}
 
 } // namespace plateforme

@@ -206,7 +206,8 @@ TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
     EXPECT_EQ(bureau.fenetre.demandes.back(), "recharger");
-    EXPECT_TRUE(bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
+    EXPECT_TRUE(
+        bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(Texte, DecodageRemplaceLesSequencesInvalides) {
     EXPECT_EQ(logique::decoder_utf8("a\xFF"
                                     "b"),
               U"a\uFFFDb");
-    EXPECT_EQ(logique::decoder_utf8("\xC0\xAF"), U"\uFFFD");  // overlong
+    EXPECT_EQ(logique::decoder_utf8("\xC0\xAF"), U"\uFFFD");     // overlong
     EXPECT_EQ(logique::decoder_utf8("\xED\xA0\x80"), U"\uFFFD"); // surrogate
     std::string s;
     for (char32_t c : std::u32string(U"é\u2026\U0001F4DE")) {
