@@ -16,7 +16,8 @@ Xvfb with openbox is the screen, a private bus carries a stand-in notification s
    notification server (page: performance.timeOrigin + now(); server: time.time(); one clock),
    with the phone's window minimised, and with the window open behind another active program.
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
-   (context switches) of its own threads, engine child processes excluded.
+   (context switches) of its own threads, engine child processes excluded; the bare engine,
+   window shown, as a reference for what the engine wakes by itself.
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
@@ -373,10 +374,10 @@ def appel_notification(banc, cas):
 
 # 4. Idle ------------------------------------------------------------------------------------------
 
-def repos(banc):
+def repos(banc, genre, *arguments):
     banc.page(PAGE_IMMOBILE)
     avant = len(banc.instance.requetes("/bench/charge"))
-    programme, _ = banc.lancer("telephone", "--minimise")
+    programme, _ = banc.lancer(genre, *arguments)
     try:
         banc.attendre_charge(avant)
         time.sleep(10)  # start-up work (brand refresh, first paint) settles
@@ -390,6 +391,8 @@ def repos(banc):
     duree = t1 - t0
     par_nom = {}
     for tid, (nom, compte) in fils1.items():
+        if tid == pid:
+            nom += " (principal)"  # the Qt event loop, also the engine's browser UI thread
         delta = compte - fils0.get(tid, (nom, 0))[1]
         par_nom.setdefault(nom, [0, 0])
         par_nom[nom][0] += delta
@@ -461,14 +464,17 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
     lignes.append("  (but : médiane < 20 ms ; la commande entière attend la réponse du Notify "
                   "et le premier appel d'une fenêtre jamais montrée la crée)")
     lignes.append("")
-    lignes.append(f"Repos, fenêtre cachée (--minimise), {repos_['secondes']:.0f} s, processus "
-                  f"principal ({repos_['processus_enfants']} processus du moteur à part)")
-    part = repos_["cpu_ms"] / repos_["secondes"] / 10
-    lignes.append(f"  CPU {repos_['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur) ; réveils "
-                  f"{repos_['reveils_par_s']:.2f}/s en tout "
-                  "(but : aucun réveil périodique de la coque)")
-    for nom, par_s, compte in repos_["fils"][:8]:
-        lignes.append(f"    {nom:18} {par_s:6.2f}/s" + (f"  ({compte} fils)" if compte > 1 else ""))
+    lignes.append(f"Repos, {REPOS:.0f} s, processus principal seul (processus du moteur à part)")
+    for cle, nom in (("telephone", "Téléphone, fenêtre cachée (--minimise)"),
+                     ("moteur_nu", "Moteur nu, fenêtre affichée (référence)")):
+        r = repos_[cle]
+        part = r["cpu_ms"] / r["secondes"] / 10
+        lignes.append(f"  {nom} : CPU {r['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur), réveils "
+                      f"{r['reveils_par_s']:.2f}/s")
+        for fil, par_s, compte in r["fils"][:6]:
+            plusieurs = f"  ({compte} fils)" if compte > 1 else ""
+            lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
+    lignes.append("  (but : aucun réveil périodique de la coque)")
     lignes.append("")
     lignes.append("Les buts sont indicatifs, jamais vérifiés : une machine chargée par d'autres "
                   "travaux fausse surtout les temps.")
@@ -497,8 +503,9 @@ def main():
         pont_ = pont(banc)
         dire("3. Appel entrant → notification")
         appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
-        dire(f"4. Repos ({REPOS:.0f} s)")
-        repos_ = repos(banc)
+        dire(f"4. Repos ({REPOS:.0f} s, téléphone puis moteur nu)")
+        repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
+                  "moteur_nu": repos(banc, "moteur_nu")}
     finally:
         banc.arreter()
     charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])

@@ -1,6 +1,8 @@
 #include "page_web.h"
 
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 namespace plateforme {
 namespace {
@@ -19,11 +21,29 @@ std::vector<std::string> fonctions_demandees(QWebEnginePage::Feature fonction) {
     }
 }
 
+std::string raison_arret(QWebEnginePage::RenderProcessTerminationStatus statut) {
+    switch (statut) {
+    case QWebEnginePage::CrashedTerminationStatus:
+        return "plantage";
+    case QWebEnginePage::KilledTerminationStatus:
+        return "processus tué";
+    default:
+        return "fin anormale";
+    }
+}
+
 } // namespace
 
 PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& gestionnaires,
                  QObject* parent)
     : QWebEnginePage(profil, parent), gestionnaires_(gestionnaires) {
+    // The engine gives a profile's scripts to a content process only the first time it starts,
+    // not again after a crash; the page's own scripts follow every new process. So the bridge
+    // moves to the page (moved, not copied: it may be defined only once).
+    for (const auto& script : profil->scripts()->find(QStringLiteral("pont-coque"))) {
+        scripts().insert(script);
+        profil->scripts()->remove(script);
+    }
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& demande) {
                 // Not calling openIn() declines the window: the shell never opens a second one.
@@ -33,6 +53,13 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
     // The engine leaves an unanswered request pending forever (getUserMedia would never
     // settle), so every request gets an answer at once.
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageWeb::permission_demandee);
+    // Without this the view stays blank after the content process dies, softphone gone.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus statut, int) {
+                if (statut != NormalTerminationStatus && gestionnaires_.contenu_arrete) {
+                    gestionnaires_.contenu_arrete(raison_arret(statut));
+                }
+            });
 }
 
 bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool cadre_principal) {

@@ -10,13 +10,15 @@ import random
 import signal
 import socket
 import ssl
+import struct
 import subprocess
 import threading
 import time
+import zlib
 
 import pytest
 
-from harnais.attente import attendre
+from harnais.attente import DelaiDepasse, attendre
 from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
 
@@ -232,7 +234,8 @@ def _goutte_a_goutte(serveur, tls):
     corps = json.dumps({"nom": "Lent", "icone": "/i.png"}).encode()
     entetes = (f"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                f"Content-Length: {len(corps)}\r\n\r\n").encode()
-    for octet in entetes + corps:
+    serveur.envoyer(tls, entetes)
+    for octet in corps:
         serveur.envoyer(tls, bytes([octet]))
         if serveur.attendre(1):
             return
@@ -311,6 +314,9 @@ def test_une_instance_hostile_pendant_la_mise_en_service_echoue_a_temps(premiere
             adresse = cible.origine
         ok, valeur, duree = _configurer(inspecteur, page, adresse)
         resultats[cas] = (ok, valeur, round(duree, 1))
+        if genre in ("mauvais_hote", "expire", "autosigne"):
+            # Turned away at the handshake, not for some other reason.
+            assert cible.echecs_tls() and not cible.requetes(), cas
         print(f"{cas} : {ok} {valeur!r} en {duree:.1f} s, VmRSS "
               f"{(_vmrss(lance.pid) - memoire_avant) // 1024} kio de plus")
         assert lance.en_cours(), cas
@@ -328,9 +334,6 @@ def test_une_instance_hostile_pendant_la_mise_en_service_echoue_a_temps(premiere
 
 def _png_bombe(largeur=100000, hauteur=100000):
     """A valid PNG header declaring a huge RGBA image, with a few bytes of compressed rows."""
-    import struct
-    import zlib
-
     def bloc(genre, donnees):
         return (struct.pack(">I", len(donnees)) + genre + donnees
                 + struct.pack(">I", zlib.crc32(genre + donnees) & 0xFFFFFFFF))
@@ -339,19 +342,18 @@ def _png_bombe(largeur=100000, hauteur=100000):
             + bloc(b"IDAT", lignes) + bloc(b"IEND", b""))
 
 
-def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance, panneau, bus):
-    # Held back a moment, so that the redraw that ends the refresh comes after the count below.
-    instance.definir_icone(_png_bombe(), delai=2)
+def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance):
+    instance.definir_icone(_png_bombe())
     utilisateur.configurer(instance, marque="Exemple Télécom")
-    nouvelles_icones = bus.ecouter("org.kde.StatusNotifierItem", "NewIcon")
     lance = programme.lancer()
     instance.attendre_requete("/icone-operateur.png")
     memoire = _vmrss(lance.pid)
-    avant = len(nouvelles_icones.liste())
-    attendre(lambda: len(nouvelles_icones.liste()) > avant, 30, "le rafraîchissement de l'icône")
+    # A refused icon changes nothing that can be seen: watch the program for a while instead.
+    with pytest.raises(DelaiDepasse):
+        attendre(lambda: not lance.en_cours() or utilisateur.chemin_icone.exists()
+                 or _vmrss(lance.pid) - memoire > 50 * 1024 * 1024, 8, "une faute")
     assert lance.en_cours()
     assert not utilisateur.chemin_icone.exists()
-    assert _vmrss(lance.pid) - memoire < 50 * 1024 * 1024
 
 
 # Desktop services leaving the bus ----------------------------------------------------------------
@@ -359,13 +361,14 @@ def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance,
 def test_les_services_du_bureau_qui_reviennent_sont_retrouves(programme, utilisateur, instance,
                                                              notifications, panneau):
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
-    lance = programme.lancer()
+    # Hidden: an incoming call is then told by a notification.
+    lance = programme.lancer("--minimise")
     instance.attendre_chargement()
     panneau.attendre_element()
 
     notifications.arreter()
-    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
-    assert instance.invoquer("bureau_fin_appel") == (True, None)
+    ok, erreur = instance.invoquer("bureau_essai_notification", {"titre": "Essai", "corps": "1"})
+    assert not ok and isinstance(erreur, str) and erreur
     notifications.demarrer()
     assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
     recue = notifications.attendre_notification(lambda n: n.summary == APPEL["titre"])
@@ -390,10 +393,11 @@ def _processus_de_rendu(pid_groupe):
             if os.getpgid(int(nom)) != pid_groupe:
                 continue
             with open(f"/proc/{nom}/cmdline", "rb") as fichier:
-                ligne = fichier.read().split(b"\0")
+                # The engine's zygote rewrites its children's command line as one text.
+                ligne = fichier.read().replace(b"\0", b" ")
         except (OSError, ProcessLookupError):
             continue
-        if ligne and ligne[0].endswith(b"QtWebEngineProcess") and b"--type=renderer" in ligne:
+        if b"QtWebEngineProcess" in ligne and b"--type=renderer" in ligne:
             trouves.append(int(nom))
     return trouves
 
@@ -409,6 +413,8 @@ def test_un_processus_de_page_tue_recharge_le_softphone(programme, utilisateur, 
         os.kill(pid, signal.SIGKILL)
     lance.attendre_journal(r"^page web arrêtée \(", 30, apres=ligne)
     instance.attendre_requete("/telephone/", 60, apres=pages)
-    instance.attendre_chargement(apres=1)
-    assert instance.invoquer("bureau_infos")[0] is True
+    chargement = instance.attendre_chargement(apres=1)
+    assert (chargement["coque"], chargement["invoke"]) == ("object", "function")
+    ok, infos = instance.invoquer("bureau_infos")
+    assert ok and infos["plateforme"] == "linux", infos
     assert lance.en_cours()
