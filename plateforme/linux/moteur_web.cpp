@@ -63,6 +63,10 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     // even when no click preceded them; the policy decides and logs, the engine opens nothing.
     profil->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 
+    return profil;
+}
+
+QWebEngineScript script_pont() {
     QFile source(QStringLiteral(":/coque/pont.js"));
     source.open(QIODevice::ReadOnly);
     QWebEngineScript pont;
@@ -71,8 +75,7 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     pont.setInjectionPoint(QWebEngineScript::DocumentCreation);
     pont.setWorldId(QWebEngineScript::MainWorld);
     pont.setRunsOnSubFrames(false);
-    profil->scripts()->insert(pont);
-    return profil;
+    return pont;
 }
 
 } // namespace plateforme

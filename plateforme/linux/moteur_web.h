@@ -2,6 +2,8 @@
 // the one persistent profile with the shell's local pages, its bridge and its injected script.
 #pragma once
 
+#include <QWebEngineScript>
+
 class QObject;
 class QWebEngineProfile;
 
@@ -13,5 +15,10 @@ void preparer_moteur();
 // The named profile keeps cookies and storage on disk, so that the softphone's login survives a
 // restart.
 QWebEngineProfile* creer_profil(QObject* parent);
+
+// The bridge's global object, injected into the top frame before the page's own scripts. It
+// belongs to the page, not the profile: the engine hands a profile's scripts to a content
+// process only the first time it starts, so a page reloaded after a crash would lose it.
+QWebEngineScript script_pont();
 
 } // namespace plateforme

@@ -1,7 +1,8 @@
 #include "page_web.h"
 
+#include "moteur_web.h"
+
 #include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
 
 namespace plateforme {
@@ -37,13 +38,7 @@ std::string raison_arret(QWebEnginePage::RenderProcessTerminationStatus statut) 
 PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& gestionnaires,
                  QObject* parent)
     : QWebEnginePage(profil, parent), gestionnaires_(gestionnaires) {
-    // The engine gives a profile's scripts to a content process only the first time it starts,
-    // not again after a crash; the page's own scripts follow every new process. So the bridge
-    // moves to the page (moved, not copied: it may be defined only once).
-    for (const auto& script : profil->scripts()->find(QStringLiteral("pont-coque"))) {
-        scripts().insert(script);
-        profil->scripts()->remove(script);
-    }
+    scripts().insert(script_pont());
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& demande) {
                 // Not calling openIn() declines the window: the shell never opens a second one.
