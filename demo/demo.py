@@ -34,7 +34,7 @@ from harnais.instance import InstanceTest, Reponse  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.panneau import ElementNotification, Panneau  # noqa: E402
 from harnais.png import encoder_png  # noqa: E402
-from harnais.programme import Programme  # noqa: E402
+from harnais.programme import Programme, environnement  # noqa: E402
 from harnais.utilisateur import IDENTIFIANT, Utilisateur  # noqa: E402
 
 EXECUTABLE = pathlib.Path(os.environ.get(
@@ -295,15 +295,7 @@ class Demo:
         self.utilisateur.configurer(self.instance, marque=MARQUE)
 
     def env(self):
-        variables = self.utilisateur.env()
-        variables.update({
-            "DISPLAY": self.ecran.display,
-            "QT_QPA_PLATFORM": "xcb",
-            "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse,
-            # The engine cannot start its sandbox as root; a desktop user never runs the phone so.
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-            "QT_LOGGING_RULES": "qt.webenginecontext.info=false",
-        })
+        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse)
         if "XAUTHORITY" in self.ecran.env:
             variables["XAUTHORITY"] = self.ecran.env["XAUTHORITY"]
         return variables

@@ -21,7 +21,7 @@ from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive
 from harnais.instance import InstanceTest
 from harnais.notifications import ServeurNotifications
 from harnais.panneau import Panneau
-from harnais.programme import Programme
+from harnais.programme import Programme, environnement
 from harnais.utilisateur import Utilisateur
 
 RACINE = pathlib.Path(__file__).resolve().parents[2]
@@ -167,15 +167,7 @@ class Lanceur:
         self.lances = []
 
     def env(self, moteur=None, env=None):
-        variables = self.utilisateur.env()
-        variables.update({
-            "DISPLAY": self.ecran.display,
-            "QT_QPA_PLATFORM": "xcb",
-            "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse,
-            # Chromium cannot start its sandbox as root; a desktop user never runs the program so.
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-            "QT_LOGGING_RULES": "qt.webenginecontext.info=false",
-        })
+        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse)
         if moteur:
             variables["QTWEBENGINE_CHROMIUM_FLAGS"] = moteur
         for nom, valeur in (env or {}).items():

@@ -9,7 +9,7 @@ if [ ! -d node_modules/playwright-core ]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 fi
 if [ $# -ge 1 ]; then
-  exec node --test --test-reporter=spec --test-reporter-destination=stdout \
+  exec node --test --test-reporter=tap --test-reporter-destination=stdout \
     --test-reporter=junit --test-reporter-destination="$1" premier.test.mjs
 fi
 exec node --test premier.test.mjs

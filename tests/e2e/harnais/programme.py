@@ -11,6 +11,20 @@ from .attente import attendre, delai
 TAILLE_MINIMALE_FENETRE = 100
 
 
+def environnement(utilisateur, display, adresse_bus):
+    """The variables the phone runs with: the user's folders, the screen, the bus."""
+    variables = utilisateur.env()
+    variables.update({
+        "DISPLAY": display,
+        "QT_QPA_PLATFORM": "xcb",
+        "DBUS_SESSION_BUS_ADDRESS": adresse_bus,
+        # Chromium cannot start its sandbox as root; a desktop user never runs the program so.
+        "QTWEBENGINE_DISABLE_SANDBOX": "1",
+        "QT_LOGGING_RULES": "qt.webenginecontext.info=false",
+    })
+    return variables
+
+
 class Programme:
     def __init__(self, executable, arguments, env, dossier, ecran, utilisateur, dossier_captures):
         self.arguments = list(arguments)
