@@ -6,7 +6,7 @@ set -euo pipefail
 paquets=(
   # build
   build-essential cmake ninja-build pkg-config git ca-certificates
-  qt6-base-dev qt6-webengine-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev
@@ -37,5 +37,5 @@ if ((${#manquants[@]})); then
   if [ "$(id -u)" -ne 0 ]; then sudo_si_besoin=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_si_besoin[@]}" apt-get update -qq
-  "${sudo_si_besoin[@]}" apt-get install -y -qq --no-install-recommends "${manquants[@]}" >/dev/null
+  "${sudo_si_besoin[@]}" apt-get install -y -qq "${manquants[@]}" >/dev/null
 fi
