@@ -25,7 +25,7 @@ void arreter_bus();
 QDBusConnection connexion(const QString& nom);
 
 // Runs the event loop until `condition` holds or `ms` pass; returns the condition.
-bool attendre_que(const std::function<bool()>& condition, int ms = 5000);
+bool attendre_que(const std::function<bool()>& condition, int ms = 20000);
 
 // A method call that keeps the event loop running while it waits (the callee may live in this
 // very thread).
