@@ -46,6 +46,7 @@ from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
 from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
 from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
 from harnais.instance import InstanceTest, Reponse  # noqa: E402
+from harnais.nettoyage import arreter_tout  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.panneau import Panneau  # noqa: E402
 from harnais.programme import Programme  # noqa: E402
@@ -181,11 +182,7 @@ class Banc:
         self.numero = 0
 
     def arreter(self):
-        for arret in reversed(self.a_arreter):
-            try:
-                arret()
-            except Exception as erreur:  # keep stopping the rest
-                dire(f"arrêt incomplet : {erreur}")
+        arreter_tout(self.a_arreter, dire)
         shutil.rmtree(self.dossier, ignore_errors=True)
 
     def page(self, corps):

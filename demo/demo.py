@@ -31,6 +31,7 @@ from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
 from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
 from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
 from harnais.instance import InstanceTest, Reponse  # noqa: E402
+from harnais.nettoyage import arreter_tout  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.panneau import ElementNotification, Panneau  # noqa: E402
 from harnais.png import encoder_png  # noqa: E402
@@ -202,11 +203,7 @@ class BusDemo:
 
     def arreter(self):
         if self.prive is not None:
-            for service in (self.panneau, self.notifications):
-                try:
-                    service.arreter()
-                except Exception as erreur:  # keep stopping the rest
-                    dire(f"arrêt incomplet : {erreur}")
+            arreter_tout([self.notifications.arreter, self.panneau.arreter], dire)
             self.prive.arreter()
             self._boucle.arreter()
 
@@ -398,11 +395,7 @@ class Demo:
         if self.programme is not None:
             self.programme.arreter()
             dire("téléphone arrêté")
-        for arret in reversed(self.a_arreter):
-            try:
-                arret()
-            except Exception as erreur:  # keep stopping the rest
-                dire(f"arrêt incomplet : {erreur}")
+        arreter_tout(self.a_arreter, dire)
         shutil.rmtree(self.dossier, ignore_errors=True)
         shutil.rmtree(self.execution, ignore_errors=True)
         dire("démonstration terminée, dossiers temporaires supprimés")

@@ -19,10 +19,6 @@ std::pair<std::string, std::string> agent_utilisateur() {
     return {"User-Agent", "Telephone-bureau/" + std::string(configuration::version)};
 }
 
-bool statut_succes(int statut) {
-    return statut >= 200 && statut <= 299;
-}
-
 } // namespace
 
 std::expected<logique::Marque, ErreurSonde>

@@ -17,10 +17,6 @@ constexpr auto attente_appel = 30s;
 // Far above any build of the program; a server sending more is not sending our package.
 constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
 
-bool succes(int statut) {
-    return statut >= 200 && statut <= 299;
-}
-
 } // namespace
 
 void Application::demarrer_mises_a_jour() {
@@ -47,7 +43,7 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         fin("Manifest request failed");
         return;
     }
-    if (!succes(manifeste->statut)) {
+    if (!statut_succes(manifeste->statut)) {
         fin("Manifest request failed with status: " + std::to_string(manifeste->statut));
         return;
     }
@@ -73,7 +69,7 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         fin("Download request failed");
         return;
     }
-    if (!succes(paquet->statut)) {
+    if (!statut_succes(paquet->statut)) {
         fin("Download request failed with status: " + std::to_string(paquet->statut));
         return;
     }

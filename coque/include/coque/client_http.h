@@ -38,6 +38,10 @@ public:
                          std::function<void(std::expected<ReponseHttp, ErreurHttp>)> fin) = 0;
 };
 
+[[nodiscard]] constexpr bool statut_succes(int statut) noexcept {
+    return statut >= 200 && statut <= 299;
+}
+
 // Waits for the answer: for worker threads only, never the UI thread.
 [[nodiscard]] std::expected<ReponseHttp, ErreurHttp> obtenir_en_attendant(ClientHttp& client,
                                                                           RequeteHttp requete);

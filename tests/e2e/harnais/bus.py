@@ -10,6 +10,7 @@ import dbus.mainloop.glib
 from gi.repository import GLib
 
 from .attente import DelaiDepasse, attendre, delai
+from .nettoyage import arreter_tout
 
 _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -218,11 +219,7 @@ class BusPrive:
         self._a_la_fin.append(fonction)
 
     def arreter(self):
-        for fonction in reversed(self._a_la_fin):
-            try:
-                fonction()
-            except Exception as erreur:  # keep stopping the rest
-                print(f"arrêt incomplet : {erreur}")
+        arreter_tout(self._a_la_fin)
         if self._client is not None:
             self._client.close()
         if self._ecoute is not None:
