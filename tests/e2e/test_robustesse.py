@@ -315,8 +315,10 @@ def test_une_instance_hostile_pendant_la_mise_en_service_echoue_a_temps(premiere
         ok, valeur, duree = _configurer(inspecteur, page, adresse)
         resultats[cas] = (ok, valeur, round(duree, 1))
         if genre in ("mauvais_hote", "expire", "autosigne"):
-            # Turned away at the handshake, not for some other reason.
-            assert cible.echecs_tls() and not cible.requetes(), cas
+            # Turned away at the handshake, not for some other reason. The server's thread may
+            # note the refusal a moment after the program has already answered.
+            cible.attendre_echec_tls(10)
+            assert not cible.requetes(), cas
         print(f"{cas} : {ok} {valeur!r} en {duree:.1f} s, VmRSS "
               f"{(_vmrss(lance.pid) - memoire_avant) // 1024} kio de plus")
         assert lance.en_cours(), cas
