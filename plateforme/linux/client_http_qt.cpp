@@ -2,7 +2,6 @@
 
 #include "conversions.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,8 +17,8 @@ using Fin = std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHt
 // through terminer(), which answers once and frees everything.
 class Echange final : public QObject {
 public:
-    Echange(coque::RequeteHttp requete, Fin fin)
-        : requete_(std::move(requete)), fin_(std::move(fin)),
+    Echange(coque::RequeteHttp requete, Fin fin, QObject* parent)
+        : QObject(parent), requete_(std::move(requete)), fin_(std::move(fin)),
           gestionnaire_(new QNetworkAccessManager(this)) {}
 
     void demarrer() {
@@ -39,6 +38,23 @@ public:
         connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
         // A total limit: a server dripping one byte a second must not keep us waiting.
         QTimer::singleShot(requete_.limite, this, [this] { terminer(); });
+    }
+
+    void terminer() {
+        if (termine_) {
+            return;
+        }
+        termine_ = true;
+        if (!reponse_obtenue_) {
+            fin_(std::unexpected(coque::ErreurHttp::sans_reponse));
+        } else {
+            if (complet_ && !trop_grand_) {
+                resultat_.corps = corps_.toStdString();
+            }
+            fin_(std::move(resultat_));
+        }
+        reponse_->abort();
+        deleteLater();
     }
 
 private:
@@ -79,23 +95,6 @@ private:
         terminer();
     }
 
-    void terminer() {
-        if (termine_) {
-            return;
-        }
-        termine_ = true;
-        if (!reponse_obtenue_) {
-            fin_(std::unexpected(coque::ErreurHttp::sans_reponse));
-        } else {
-            if (complet_ && !trop_grand_) {
-                resultat_.corps = corps_.toStdString();
-            }
-            fin_(std::move(resultat_));
-        }
-        reponse_->abort();
-        deleteLater();
-    }
-
     coque::RequeteHttp requete_;
     Fin fin_;
     QNetworkAccessManager* gestionnaire_;
@@ -110,13 +109,49 @@ private:
 
 } // namespace
 
+ClientHttpQt::ClientHttpQt() : requetes_(new QObject) {
+    fil_.setObjectName(QStringLiteral("reseau"));
+    requetes_->moveToThread(&fil_);
+    QObject::connect(&fil_, &QThread::finished, requetes_, &QObject::deleteLater);
+    fil_.start();
+}
+
+ClientHttpQt::~ClientHttpQt() {
+    arreter();
+    fil_.quit();
+    fil_.wait();
+}
+
 void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
+    if (arrete_.load()) {
+        fin(std::unexpected(coque::ErreurHttp::sans_reponse));
+        return;
+    }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [requete = std::move(requete), fin = std::move(fin)]() mutable {
-            (new Echange(std::move(requete), std::move(fin)))->demarrer();
+        requetes_,
+        [this, requete = std::move(requete), fin = std::move(fin)]() mutable {
+            // Posted just before arreter(): answered like any later request.
+            if (arrete_.load()) {
+                fin(std::unexpected(coque::ErreurHttp::sans_reponse));
+                return;
+            }
+            (new Echange(std::move(requete), std::move(fin), requetes_))->demarrer();
         },
         Qt::QueuedConnection);
+}
+
+void ClientHttpQt::arreter() {
+    arrete_.store(true);
+    QMetaObject::invokeMethod(
+        requetes_,
+        [this] {
+            for (QObject* enfant : requetes_->children()) {
+                if (auto* echange = dynamic_cast<Echange*>(enfant)) {
+                    echange->terminer();
+                }
+            }
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 } // namespace plateforme

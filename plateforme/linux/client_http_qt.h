@@ -1,16 +1,35 @@
-// HTTPS through QtNetwork: a fresh access manager per request, on the UI thread's event loop (it
-// only waits there, asynchronously), no redirections followed, no cookies, a total time limit.
+// HTTPS through QtNetwork: a fresh access manager per request, no redirections followed, no
+// cookies, a total time limit. Requests live on a network thread of their own, so that loading
+// the TLS library and the certificate store never takes the UI thread's time (the web engine
+// needs it most at start-up) and time limits still run after the UI's event loop has ended.
 #pragma once
 
 #include "coque/client_http.h"
+
+#include <QThread>
+#include <atomic>
 
 namespace plateforme {
 
 class ClientHttpQt final : public coque::ClientHttp {
 public:
+    ClientHttpQt();
+    ClientHttpQt(const ClientHttpQt&) = delete;
+    ClientHttpQt& operator=(const ClientHttpQt&) = delete;
+    ~ClientHttpQt() override;
+
     void
     obtenir(coque::RequeteHttp requete,
             std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin) override;
+
+    // Ends every request in progress as unanswered and answers every later one so at once: the
+    // background tasks waiting on the network can then finish before the program exits.
+    void arreter();
+
+private:
+    QThread fil_;
+    QObject* requetes_; // lives on fil_; parent of the requests in progress
+    std::atomic<bool> arrete_{false};
 };
 
 } // namespace plateforme

@@ -86,9 +86,15 @@ int main(int argc, char* argv[]) {
         coque_application.seconde_instance(transmis);
     });
 
+    int code = 1;
     if (auto pret = coque_application.preparer(minimise, arguments); !pret) {
         std::cerr << "démarrage de l'application de bureau : " << pret.error() << std::endl;
-        return 1;
+    } else {
+        code = QApplication::exec();
     }
-    return QApplication::exec();
+    // Background tasks may still wait on the network: end their requests and let them finish
+    // before the objects they use go away, or the process would never end.
+    http.arreter();
+    QThreadPool::globalInstance()->waitForDone();
+    return code;
 }

@@ -50,3 +50,19 @@ def test_la_fermeture_de_la_premiere_page_ne_quitte_pas(programme, utilisateur, 
     assert (explication.summary, explication.body) == ("Téléphone", EXPLICATION)
     assert utilisateur.attendre_reglages(lambda r: r["fermeture_expliquee"] is True)["instance"] is None
     assert lance.en_cours()
+
+
+def test_quitter_pendant_une_requete_sans_reponse_termine_le_programme(programme, utilisateur,
+                                                                       instance, panneau):
+    # The brand request started at launch gets no answer for a minute: quitting must not wait
+    # for it, nor lose the brand already stored.
+    utilisateur.configurer(instance, marque="Exemple Télécom")
+    instance.definir_marque(reponse=Reponse.json({"nom": "Lent", "icone": ""}, delai=60))
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    instance.attendre_requete("/api/v1/marque")
+
+    panneau.attendre_element().cliquer("Quitter")
+    assert lance.attendre_fin(10) == 0
+    assert "quitter" in utilisateur.messages()
+    assert utilisateur.reglages()["marque"] == "Exemple Télécom"

@@ -345,11 +345,14 @@ def _png_bombe(largeur=100000, hauteur=100000):
 
 
 def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance):
-    instance.definir_icone(_png_bombe())
+    # Held back a moment: the memory of reference is taken once the engine has loaded the page
+    # (its own growth meanwhile is tens of megabytes), before the icon is read.
+    instance.definir_icone(_png_bombe(), delai=2)
     utilisateur.configurer(instance, marque="Exemple Télécom")
     lance = programme.lancer()
-    instance.attendre_requete("/icone-operateur.png")
+    instance.attendre_chargement()
     memoire = _vmrss(lance.pid)
+    instance.attendre_requete("/icone-operateur.png")
     # A refused icon changes nothing that can be seen: watch the program for a while instead.
     with pytest.raises(DelaiDepasse):
         attendre(lambda: not lance.en_cours() or utilisateur.chemin_icone.exists()
