@@ -123,14 +123,10 @@ ClientHttpQt::~ClientHttpQt() {
 }
 
 void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
-    if (arrete_.load()) {
-        fin(std::unexpected(coque::ErreurHttp::sans_reponse));
-        return;
-    }
     QMetaObject::invokeMethod(
         requetes_,
         [this, requete = std::move(requete), fin = std::move(fin)]() mutable {
-            // Posted just before arreter(): answered like any later request.
+            // The thread runs until destruction: a request after arreter() is answered here.
             if (arrete_.load()) {
                 fin(std::unexpected(coque::ErreurHttp::sans_reponse));
                 return;
