@@ -6,23 +6,17 @@
 # _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
 construction="${TELEPHONE_BUILD_BENCH:-$racine/build-bench}"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Les mesures tournent en root (espaces de noms privés, montages) : sudo $0" >&2
   exit 2
 fi
-if [ ! -x "$programme" ]; then
-  echo "Programme absent : $programme" >&2
-  echo "Construisez-le : cmake -S . -B build -G Ninja && ninja -C build telephone-bureau" >&2
-  exit 2
-fi
+source "$racine/scripts/programme.sh"
 if [ ! -x /usr/bin/chromium ]; then
   echo "Chromium absent : apt-get install chromium" >&2
   exit 2
 fi
-case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
 
 # The bare engine: the same Qt WebEngine as the phone, in the same build type.
 cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

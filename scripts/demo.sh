@@ -4,7 +4,6 @@
 # phone shows on your display, or under Xvfb when there is none. Ctrl-C ends it and cleans up.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
 
 if [ "$(id -u)" -ne 0 ]; then
   cat >&2 <<FIN
@@ -15,12 +14,7 @@ et votre bus de session :
 FIN
   exit 2
 fi
-if [ ! -x "$programme" ]; then
-  echo "Programme absent : $programme" >&2
-  echo "Construisez-le : cmake -S . -B build -G Ninja && ninja -C build telephone-bureau" >&2
-  exit 2
-fi
-case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
+source "$racine/scripts/programme.sh"
 
 echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
 export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1

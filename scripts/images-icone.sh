@@ -6,18 +6,13 @@
 # Usage: scripts/images-icone.sh [folder]   (default: docs/images/)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
 dossier=$(realpath -m "${1:-$racine/docs/images}")
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Le harnais de bout en bout tourne en root (espaces de noms privés, montages)." >&2
   exit 2
 fi
-if [ ! -x "$programme" ]; then
-  echo "Programme absent : $programme (construisez la cible telephone-bureau)" >&2
-  exit 2
-fi
-case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
+source "$racine/scripts/programme.sh"
 
 cd "$racine"
 export TELEPHONE_BUREAU="$programme" TELEPHONE_IMAGES_ICONE="$dossier" PYTHONDONTWRITEBYTECODE=1

@@ -6,18 +6,12 @@
 # TELEPHONE_BUREAU names another build of the program (default: build/plateforme/linux/).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/../.." && pwd)
-programme="${TELEPHONE_BUREAU:-$racine/build/plateforme/linux/telephone-bureau}"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Les tests de bout en bout tournent en root (espaces de noms privés, montages)." >&2
   exit 2
 fi
-if [ ! -x "$programme" ]; then
-  echo "Programme absent : $programme" >&2
-  echo "Construisez-le : cmake -S . -B build -G Ninja && ninja -C build telephone-bureau" >&2
-  exit 2
-fi
-case "$programme" in /*) ;; *) programme="$PWD/$programme" ;; esac
+source "$racine/scripts/programme.sh"
 
 cd "$racine"
 export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
