@@ -32,7 +32,7 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
 fi
 
 if ((${#manquants[@]})); then
-  echo "Installation de : ${manquants[*]}"
+  echo "Installing: ${manquants[*]}"
   sudo_si_besoin=()
   if [ "$(id -u)" -ne 0 ]; then sudo_si_besoin=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive

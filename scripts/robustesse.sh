@@ -20,10 +20,10 @@ cibles=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p
 # shellcheck disable=SC2086 # one target per word
 ninja -C "$build" -j2 $cibles >/dev/null || exit 1
 
-echo "fuzz : $duree s par cible"
+echo "fuzz: $duree s per target"
 "$racine/scripts/fuzz.sh" "$build" "$duree" "$rapports/fuzz.xml" | tee "$rapports/fuzz.txt"
 
-echo "tests de bout en bout : pannes et attaques"
+echo "end-to-end tests: faults and attacks"
 "$racine/tests/e2e/lancer.sh" -k "test_robustesse or test_attaques" -p no:cacheprovider \
   --junitxml="$rapports/e2e.xml" >"$rapports/e2e.txt" 2>&1
 tail -n 1 "$rapports/e2e.txt"
@@ -36,17 +36,17 @@ from pathlib import Path
 
 duree, rapports, sortie = int(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
 
-lignes = ["# Robustesse", "",
-          "Produit par `scripts/robustesse.sh` ; chaque tableau vient d'une exécution réelle.", "",
-          f"## Fuzzing ({duree} s par cible, depuis le corpus de départ)", "",
-          "| Cible | Exécutions | Plantages |", "|---|---:|---:|"]
+lignes = ["# Robustness", "",
+          "Written by `scripts/robustesse.sh`; every table comes from a real run.", "",
+          f"## Fuzzing ({duree} s per target, from the starting corpus)", "",
+          "| Target | Runs | Crashes |", "|---|---:|---:|"]
 for texte in (rapports / "fuzz.txt").read_text().splitlines():
-    bon = re.match(r"^fuzz_(\w+) : (\S+) exécutions, aucun plantage$", texte)
-    mauvais = re.match(r"^fuzz_(\w+) : ÉCHEC$", texte)
+    bon = re.match(r"^fuzz_(\w+): (\S+) runs, no crash$", texte)
+    mauvais = re.match(r"^fuzz_(\w+): FAILED$", texte)
     if bon:
         lignes.append(f"| `{bon[1]}` | {bon[2]} | 0 |")
     elif mauvais:
-        lignes.append(f"| `{mauvais[1]}` | — | 1 (arrêt au premier) |")
+        lignes.append(f"| `{mauvais[1]}` | — | 1 (stopped at the first) |")
 
 
 def cas(module):
@@ -60,30 +60,30 @@ def cas(module):
             continue
         nom = test.get("name").removeprefix("test_")
         nom, _, parametre = nom.partition("[")
-        nom = nom.replace("_", " ") + (f" ({parametre.rstrip(']')})" if parametre else "")
+        nom = f"`{nom}`" + (f" ({parametre.rstrip(']')})" if parametre else "")
         if test.find("failure") is not None or test.find("error") is not None:
             probleme = test.find("failure") if test.find("failure") is not None else test.find("error")
             message = (probleme.get("message") or "").splitlines()[0][:120].replace("|", "\\|")
-            issue = f"ÉCHEC : {message}"
+            issue = f"FAILED: {message}"
         elif test.find("skipped") is not None:
-            issue = "non exécuté"
+            issue = "not run"
         else:
-            issue = "tenu"
+            issue = "held"
         trouves.append((nom, issue, float(test.get("time", 0))))
     return trouves
 
 
 for titre, module, entete in [
-        ("Pannes (tests/e2e/test_robustesse.py)", "test_robustesse", "Panne"),
-        ("Attaques contre le pont (tests/e2e/test_attaques.py)", "test_attaques", "Attaque")]:
-    lignes += ["", f"## {titre}", "", f"| {entete} | Issue | Durée (s) |", "|---|---|---:|"]
+        ("Faults (tests/e2e/test_robustesse.py)", "test_robustesse", "Fault"),
+        ("Attacks (tests/e2e/test_attaques.py)", "test_attaques", "Attack")]:
+    lignes += ["", f"## {titre}", "", f"| {entete} | Result | Time (s) |", "|---|---|---:|"]
     resultats = cas(module)
     if not resultats:
-        lignes.append("| (pas de rapport) | — | — |")
+        lignes.append("| (no report) | — | — |")
     for nom, issue, temps in resultats:
         lignes.append(f"| {nom} | {issue} | {temps:.0f} |")
-lignes += ["", "« tenu » : le programme est resté en vie, rien de stocké n'a été perdu et, pour les "
-           "attaques, chaque commande a été refusée sans rien changer.", ""]
+lignes += ["", "\"held\": the program stayed alive, nothing stored was lost and, for the attacks, "
+           "every attempt was refused without changing anything.", ""]
 sortie.write_text("\n".join(lignes))
-print(f"écrit : {sortie.relative_to(sortie.parents[1])}")
+print(f"written: {sortie.relative_to(sortie.parents[1])}")
 FIN

@@ -8,7 +8,7 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Les tests de bout en bout tournent en root (espaces de noms privés, montages)." >&2
+  echo "The end-to-end tests run as root (private namespaces, mounts)." >&2
   exit 2
 fi
 source "$racine/scripts/programme.sh"
