@@ -32,13 +32,13 @@ ApparenceIcone Application::apparence_icone() const {
                                               telephone.manques, langue};
     apparence.infobulle = logique::texte_infobulle(instantane);
 
-    using Genre = EntreeMenu::Genre;
+    using Genre = LigneMenu::Genre;
     using logique::EntreeMenu::demarrage, logique::EntreeMenu::manques;
     const auto entree = [&](logique::EntreeMenu e, Genre genre = Genre::simple) {
-        return EntreeMenu{genre, std::string(logique::id_entree(e)),
+        return LigneMenu{genre, std::string(logique::id_entree(e)),
                           logique::libelle_entree(instantane, e), true, false};
     };
-    const EntreeMenu separateur{Genre::separateur, "", "", true, false};
+    const LigneMenu separateur{Genre::separateur, "", "", true, false};
     auto statut = entree(logique::EntreeMenu::statut);
     statut.actif = false; // never clickable
     apparence.menu.push_back(std::move(statut));

@@ -1,6 +1,6 @@
 #include "fenetre_qt.h"
 
-#include "attention_x11.h"
+#include "attention_fenetre.h"
 #include "conversions.h"
 #include "page_web.h"
 

@@ -32,7 +32,7 @@ TEST(Langue, FormeTexte) {
     EXPECT_EQ(logique::langue_de(logique::texte_langue(Langue::en)), Langue::en);
 }
 
-TEST(Langue, ChoixAuDemarrage) {
+TEST(Langue, ChoixAuLancement) {
     const struct {
         std::optional<std::string> stockee;
         std::vector<std::string> preferees;

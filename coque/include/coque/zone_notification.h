@@ -15,7 +15,8 @@ struct ImageIcone {
     std::vector<std::uint8_t> pixels; // RGBA, not premultiplied
 };
 
-struct EntreeMenu {
+// One line of the tray menu as shown: an entry (logique::EntreeMenu names which) or a separator.
+struct LigneMenu {
     enum class Genre { simple, case_a_cocher, separateur };
     Genre genre = Genre::simple;
     std::string id;
@@ -27,7 +28,7 @@ struct EntreeMenu {
 struct ApparenceIcone {
     std::optional<ImageIcone> image;
     std::string infobulle; // lines joined by "\n"
-    std::vector<EntreeMenu> menu;
+    std::vector<LigneMenu> menu;
 };
 
 struct GestionnairesZone {
