@@ -111,7 +111,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
 
 void Application::seconde_instance(const std::vector<std::string>& arguments) {
     if (auto lien = lien_transmis(arguments)) {
-        lien_recu(charge_liens({*lien}));
+        lien_recu({*lien});
     }
     montrer_fenetre();
 }

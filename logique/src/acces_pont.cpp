@@ -5,16 +5,6 @@
 
 namespace logique {
 
-EnsemblePermissions ensemble_de(Commande commande) noexcept {
-    switch (commande) {
-    case Commande::premier_infos:
-    case Commande::configurer_instance:
-        return EnsemblePermissions::premier_ecran;
-    default:
-        return EnsemblePermissions::pont_softphone;
-    }
-}
-
 std::string normaliser_origine(std::string_view origine) {
     // Our local scheme is not special, so the URL parser would give it an opaque origin; the
     // engine reports it as scheme://host, which is what identifies our own pages.

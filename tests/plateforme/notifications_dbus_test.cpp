@@ -120,14 +120,13 @@ protected:
 
 TEST_F(NotificationsDbusTest, NotificationSimpleEnvoyeeAuServeur) {
     Serveur serveur;
-    ASSERT_TRUE(notifications_.afficher("Essai &amp; &lt;vérification&gt; &quot;ok&quot; &apos;",
-                                        "Corps &lt;b&gt;\nligne 2"));
+    ASSERT_TRUE(notifications_.afficher("Essai & <vérification> \"ok\" '", "Corps <b>\nligne 2"));
     const auto recues = serveur.objet().notifications();
     ASSERT_EQ(recues.size(), 1u);
     const auto& n = recues[0];
     EXPECT_EQ(n.application, QStringLiteral("Téléphone"));
     EXPECT_EQ(n.remplace, 0u);
-    // The summary is plain text; the body keeps its entities for a server that takes markup.
+    // The summary is plain text; the body is escaped for a server that takes markup.
     EXPECT_EQ(n.resume, QStringLiteral("Essai & <vérification> \"ok\" '"));
     EXPECT_EQ(n.corps, QStringLiteral("Corps &lt;b&gt;\nligne 2"));
     EXPECT_EQ(n.actions, (QStringList{QStringLiteral("default"), QString()}));
@@ -137,24 +136,25 @@ TEST_F(NotificationsDbusTest, NotificationSimpleEnvoyeeAuServeur) {
     EXPECT_EQ(n.expiration, -1);
 }
 
-TEST_F(NotificationsDbusTest, EntitesRemplaceesEnUnSeulPassage) {
+TEST_F(NotificationsDbusTest, EntitesTapeesArriventTellesQuelles) {
+    // Text that looks like markup or entities is the caller's text, shown as typed.
     Serveur serveur;
-    ASSERT_TRUE(notifications_.afficher("&amp;lt; &amp;amp; & &unknown; &amp", "x"));
-    EXPECT_EQ(serveur.objet().notifications().at(0).resume,
-              QStringLiteral("&lt; &amp; & &unknown; &amp"));
+    ASSERT_TRUE(notifications_.afficher("&lt; &amp; & &unknown; &amp", "&amp; <i>"));
+    const auto n = serveur.objet().notifications().at(0);
+    EXPECT_EQ(n.resume, QStringLiteral("&lt; &amp; & &unknown; &amp"));
+    EXPECT_EQ(n.corps, QStringLiteral("&amp;amp; &lt;i&gt;"));
 }
 
 TEST_F(NotificationsDbusTest, CorpsEnTexteBrutPourUnServeurSansBalisage) {
-    // Such a server shows entities as typed: the body must arrive as plain text.
     Serveur serveur({QStringLiteral("actions")});
-    ASSERT_TRUE(notifications_.afficher("T", "A &amp; B &lt;3"));
+    ASSERT_TRUE(notifications_.afficher("T", "A & B <3"));
     EXPECT_EQ(serveur.objet().notifications().at(0).corps, QStringLiteral("A & B <3"));
 }
 
 TEST_F(NotificationsDbusTest, BalisageRedemandeAuServeurSuivant) {
     {
         Serveur balise;
-        ASSERT_TRUE(notifications_.afficher("T", "&lt;"));
+        ASSERT_TRUE(notifications_.afficher("T", "<"));
         EXPECT_EQ(balise.objet().notifications().at(0).corps, QStringLiteral("&lt;"));
     }
     ASSERT_TRUE(essais::attendre_que([] {
@@ -162,14 +162,14 @@ TEST_F(NotificationsDbusTest, BalisageRedemandeAuServeurSuivant) {
     }));
     essais::attendre_que([] { return false; }, 200); // the owner change reaches the client
     Serveur brut(QStringList{});
-    ASSERT_TRUE(notifications_.afficher("T", "&lt;"));
+    ASSERT_TRUE(notifications_.afficher("T", "<"));
     EXPECT_EQ(brut.objet().notifications().at(0).corps, QStringLiteral("<"));
 }
 
 TEST_F(NotificationsDbusTest, NotificationAppelEtSesActions) {
     Serveur serveur;
     const auto id = notifications_.afficher_appel(
-        {"Appel de Jean &amp; Cie", "06 12 &lt;34&gt;", "R&apos;pondre", "Refuser &quot;x&quot;"});
+        {"Appel de Jean & Cie", "06 12 <34>", "R'pondre", "Refuser \"x\""});
     ASSERT_TRUE(id) << id.error();
     const auto recues = serveur.objet().notifications();
     ASSERT_EQ(recues.size(), 1u);

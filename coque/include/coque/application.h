@@ -90,7 +90,7 @@ public:
                                                                          const std::string& corps);
     void activation_notification_appel(IdNotification id, const std::string& argument);
     void recevoir_lien_appel(const std::string& numero);
-    void lien_recu(const std::string& charge_json);
+    void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
 
     // Notification area.

@@ -10,10 +10,6 @@
 
 namespace logique {
 
-enum class EnsemblePermissions : std::uint8_t { premier_ecran, pont_softphone };
-
-[[nodiscard]] EnsemblePermissions ensemble_de(Commande commande) noexcept;
-
 // The calling document's origin as the web engine reports it ("https://h:8443", "https://h/",
 // "coque://local", "null"), reduced to one comparable text; "null" for anything unusable.
 [[nodiscard]] std::string normaliser_origine(std::string_view origine);
