@@ -42,6 +42,13 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
+etape "Style (clang-format, clang-tidy)"
+if [ -f build/compile_commands.json ]; then
+  scripts/style.sh build "$rapports/style.xml"
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
 etape "Fuzzing (short)"
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
      -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null &&
