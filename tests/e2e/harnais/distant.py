@@ -1,0 +1,83 @@
+"""The far end of a call: Debian's Chromium, headless, with a profile of its own that trusts the
+test CA and a fake microphone, on a SIP softphone page (harnais.softphone), driven over the
+DevTools protocol."""
+
+import json
+import os
+import pathlib
+import signal
+import subprocess
+
+from .attente import attendre
+from .certificats import creer_base_nss
+from .devtools import Inspecteur
+
+CHROMIUM = os.environ.get("CHROMIUM", "/usr/bin/chromium")
+
+
+class Distant:
+    def __init__(self, dossier, ca, adresse):
+        self.dossier = pathlib.Path(dossier)
+        home = self.dossier / "home"
+        creer_base_nss(home / ".pki" / "nssdb", ca)
+        self.inspecteur = Inspecteur()
+        commande = [
+            CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--no-first-run", "--no-default-browser-check", "--password-store=basic",
+            f"--user-data-dir={self.dossier / 'profil'}",
+            f"--remote-debugging-port={self.inspecteur.port}",
+            # A fake microphone (a beep), granted without asking.
+            "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+            # The test network has only the loopback interface, which ICE leaves out otherwise.
+            "--allow-loopback-in-peer-connection",
+            "--autoplay-policy=no-user-gesture-required", adresse]
+        env = {"HOME": str(home), "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "LANG": "fr_FR.UTF-8"}
+        self.chemin_erreurs = self.dossier / "chromium.log"
+        with open(self.chemin_erreurs, "wb") as erreurs:
+            self.processus = subprocess.Popen(commande, env=env, stdin=subprocess.DEVNULL,
+                                              stdout=erreurs, stderr=subprocess.STDOUT,
+                                              start_new_session=True)
+        self.pid = self.processus.pid
+        try:
+            self.page = self.inspecteur.attendre_chargement(adresse, 90)
+        except BaseException:
+            self.arreter()
+            raise
+
+    def __repr__(self):
+        return f"Distant(pid={self.pid})"
+
+    def evaluer(self, expression, secondes=30):
+        return self.inspecteur.evaluer(self.page, expression, secondes)
+
+    def appeler(self, numero):
+        self.evaluer(f"softphone.appeler({json.dumps(numero)})")
+
+    def repondre(self):
+        assert self.evaluer("softphone.repondre()"), "rien à répondre chez le correspondant"
+
+    def raccrocher(self):
+        assert self.evaluer("softphone.raccrocher()"), "pas d'appel à raccrocher chez le correspondant"
+
+    def arreter(self):
+        for signe in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.pid, signe)
+            except ProcessLookupError:
+                break
+            try:
+                self.processus.wait(10)
+                attendre(lambda: not _vivant(self.pid), 10, "la fin des processus de Chromium")
+                break
+            except (subprocess.TimeoutExpired, AssertionError):
+                continue
+
+
+def _vivant(pid):
+    try:
+        os.killpg(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
