@@ -16,6 +16,8 @@ FIN
 fi
 source "$racine/scripts/programme.sh"
 
+# The SIP library of the softphone pages (npm, then bundled for the browser).
+"$racine/tests/sip/preparer.sh"
 echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
 export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-dbus and python3-gi belong to it.

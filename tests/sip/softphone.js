@@ -35,10 +35,13 @@
   async function pont(commande, args) {
     if (!coque) return undefined;
     try {
-      return await coque.invoke(commande, args);
+      const valeur = await coque.invoke(commande, args);
+      rapporter('pont', { commande, arguments: args === undefined ? null : args, ok: true });
+      return valeur;
     } catch (erreur) {
       ecrire(`${commande} refusé : ${erreur}`);
-      rapporter('erreur_pont', { commande, erreur: String(erreur) });
+      rapporter('pont', { commande, arguments: args === undefined ? null : args, ok: false,
+        erreur: String(erreur) });
       return undefined;
     }
   }

@@ -1,6 +1,6 @@
 """The far end of a call: Debian's Chromium, headless, with a profile of its own that trusts the
 test CA and a fake microphone, on a SIP softphone page (harnais.softphone), driven over the
-DevTools protocol."""
+DevTools protocol. Headless unless given a screen (the demo shows it there)."""
 
 import json
 import os
@@ -16,13 +16,15 @@ CHROMIUM = os.environ.get("CHROMIUM", "/usr/bin/chromium")
 
 
 class Distant:
-    def __init__(self, dossier, ca, adresse):
+    def __init__(self, dossier, ca, adresse, ecran=None):
+        """`ecran`: variables of an X display (DISPLAY, XAUTHORITY) to show the window on."""
         self.dossier = pathlib.Path(dossier)
         home = self.dossier / "home"
         creer_base_nss(home / ".pki" / "nssdb", ca)
         self.inspecteur = Inspecteur()
         commande = [
-            CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
+            CHROMIUM, *(["--headless"] if ecran is None else ["--window-size=700,800"]),
+            "--no-sandbox", "--disable-gpu",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--no-first-run", "--no-default-browser-check", "--password-store=basic",
             f"--user-data-dir={self.dossier / 'profil'}",
@@ -33,7 +35,7 @@ class Distant:
             "--allow-loopback-in-peer-connection",
             "--autoplay-policy=no-user-gesture-required", adresse]
         env = {"HOME": str(home), "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-               "LANG": "fr_FR.UTF-8"}
+               "LANG": "fr_FR.UTF-8", **(ecran or {})}
         self.chemin_erreurs = self.dossier / "chromium.log"
         with open(self.chemin_erreurs, "wb") as erreurs:
             self.processus = subprocess.Popen(commande, env=env, stdin=subprocess.DEVNULL,

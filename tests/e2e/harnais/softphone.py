@@ -36,10 +36,11 @@ def servir_fichiers(instance):
 class Softphone:
     """The page at `instance.origine + chemin`, signed in as `numero` (display name `nom`) on
     `operateur`. `harnais`: the page also runs the test harness script (orders with role
-    "principal", coque-bureau events recorded by the instance)."""
+    "principal", coque-bureau events recorded by the instance); `pied`: HTML added at the end of
+    the page."""
 
     def __init__(self, instance, operateur, numero, nom, chemin="/telephone/", harnais=True,
-                 titre="Softphone SIP"):
+                 titre="Softphone SIP", pied=""):
         servir_fichiers(instance)
         self.instance, self.numero, self.nom = instance, numero, nom
         self.adresse = instance.origine + chemin
@@ -52,7 +53,7 @@ class Softphone:
         for marque, valeur in {"@TITRE@": titre,
                                "@REGLAGES@": json.dumps(reglages).replace("</", "<\\/"),
                                "@HARNAIS@": '<script src="/test/harnais.js"></script>'
-                               if harnais else ""}.items():
+                               if harnais else "", "@PIED@": pied}.items():
             corps = corps.replace(marque, valeur)
         instance.definir(chemin, Reponse(200, corps.encode(), "text/html; charset=utf-8"))
         instance.definir(chemin + "rapport", self._recevoir)
