@@ -14,7 +14,7 @@ paquets=(
   xvfb xauth dbus libgl1-mesa-dri libnss3-tools
   # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager,
   # xdg-open (the path by which the program hands addresses to the desktop's default programs)
-  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi xdg-utils
+  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-pytest python3-dbus python3-gi xdg-utils
   iproute2 util-linux xdg-utils desktop-file-utils appstream
   # page tests in Debian's Chromium; real calls: the test operator (Kamailio over secure
   # WebSocket) and Chromium as the far end
