@@ -12,13 +12,12 @@ import pytest
 
 from harnais.attente import attendre
 from harnais.distant import Distant
+from harnais.espace import fermer_interface_appels, ouvrir_interface_appels
 from harnais.operateur import Operateur
 from harnais.softphone import Softphone
 
-# The engine's fake microphone, granted by the program as a real one would be; the test network
-# only has the loopback interface, which ICE leaves out unless told otherwise.
-MOTEUR = ("--use-fake-device-for-media-stream --use-fake-ui-for-media-stream "
-          "--allow-loopback-in-peer-connection")
+# The engine's fake microphone (a beep), granted by the program as a real one would be.
+MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 BUREAU, CORRESPONDANT, NOM_CORRESPONDANT = "+33698765432", "+33123456789", "Marie Curie"
 
 
@@ -42,7 +41,15 @@ def operateur(espace, tmp_path, request):
 
 
 @pytest.fixture
-def ligne(espace, operateur, instance, instances, programme, utilisateur, tmp_path, request):
+def interface_appels(espace):
+    """The network interface WebRTC needs in the test network (see harnais.espace)."""
+    ouvrir_interface_appels()
+    yield
+    fermer_interface_appels()
+
+
+@pytest.fixture
+def ligne(espace, interface_appels, operateur, instance, instances, programme, utilisateur, tmp_path, request):
     bureau = Softphone(instance, operateur, BUREAU, "Bureau", titre="Softphone SIP")
     autre = instances("autre.exemple.test")
     correspondant = Softphone(autre, operateur, CORRESPONDANT, NOM_CORRESPONDANT, "/distant/",
@@ -61,8 +68,10 @@ def ligne(espace, operateur, instance, instances, programme, utilisateur, tmp_pa
         distant.arreter()
     rapport = getattr(request.node, "rapport_call", None)
     if rapport is None or rapport.failed:
-        print("--- rapports du softphone du programme :", bureau.rapports()[-20:])
-        print("--- rapports du correspondant :", correspondant.rapports()[-20:])
+        for qui, softphone in (("du programme", bureau), ("du correspondant", correspondant)):
+            print(f"--- rapports du softphone {qui} (sans les compteurs) :")
+            print([r for r in softphone.rapports() if r["genre"] != "stats"][-20:])
+            print("derniers compteurs :", softphone.rapports("stats")[-3:])
 
 
 def _pont(softphone, commande, secondes=60):
@@ -73,6 +82,16 @@ def _pont(softphone, commande, secondes=60):
                              f"(appels : {softphone.rapports('pont')})")
     assert appel["ok"], f"le pont a refusé {commande} : {appel}"
     return appel
+
+
+def _audio(ligne, reponse):
+    """Waits for audio both ways and prints the time from the answer to the first second of it
+    on each side (counters then grow for 3 s in a row)."""
+    debuts = {qui: softphone.attendre_audio(60)["recu"] - reponse
+              for qui, softphone in (("téléphone", ligne.bureau),
+                                     ("correspondant", ligne.correspondant))}
+    print("réponse → audio dans les deux sens : " + ", ".join(
+        f"{qui} {secondes * 1000:.0f} ms" for qui, secondes in debuts.items()))
 
 
 def _sonner(ligne, notifications):
@@ -99,11 +118,9 @@ def test_un_appel_sonne_se_prend_par_la_notification_et_porte_la_voix_dans_les_d
 
     reponse = time.time()
     notifications.invoquer_action(notification.id, "repondre")
-    ligne.correspondant.attendre("etabli", 60, quoi="la réponse vue du correspondant")
-    ligne.bureau.attendre("etabli", 60, quoi="l'appel établi dans la page")
-    ligne.bureau.attendre_audio(60)
-    ligne.correspondant.attendre_audio(60)
-    print(f"réponse → audio dans les deux sens, 3 s de suite : {time.time() - reponse:.1f} s")
+    ligne.bureau.attendre_etabli(60)
+    ligne.correspondant.attendre_etabli(60)
+    _audio(ligne, reponse)
     notifications.attendre_fermeture_demandee(notification.id)
 
     ligne.distant.raccrocher()
@@ -141,10 +158,8 @@ def test_un_lien_tel_ouvert_par_un_second_lancement_appelle_le_correspondant(
 
     reponse = time.time()
     ligne.distant.repondre()
-    ligne.bureau.attendre("etabli", 60, quoi="l'appel établi dans la page")
-    ligne.correspondant.attendre_audio(60)
-    ligne.bureau.attendre_audio(60)
-    print(f"réponse → audio dans les deux sens, 3 s de suite : {time.time() - reponse:.1f} s")
+    ligne.bureau.attendre_etabli(60)
+    _audio(ligne, reponse)
     ligne.distant.raccrocher()
     assert ligne.bureau.attendre("fin", 60)["cause"] == "Terminated"
     # An outgoing call never rings on the desktop.

@@ -146,6 +146,14 @@
       if (entrant) pont('bureau_fin_appel');
       changerEtat({ en_appel: false, manques: etat.manques + (manque ? 1 : 0) });
     };
+    for (const echec of ['getusermediafailed', 'peerconnection:createofferfailed',
+      'peerconnection:createanswerfailed', 'peerconnection:setlocaldescriptionfailed',
+      'peerconnection:setremotedescriptionfailed']) {
+      nouvelle.on(echec, (erreur) => {
+        ecrire(`${echec} : ${erreur}`);
+        rapporter('echec', { etape: echec, erreur: String(erreur) });
+      });
+    }
     nouvelle.on('ended', (e) => finir(e.cause, e.message && e.message.status_code));
     nouvelle.on('failed', (e) => finir(e.cause, e.message && e.message.status_code));
 

@@ -31,8 +31,6 @@ class Distant:
             f"--remote-debugging-port={self.inspecteur.port}",
             # A fake microphone (a beep), granted without asking.
             "--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
-            # The test network has only the loopback interface, which ICE leaves out otherwise.
-            "--allow-loopback-in-peer-connection",
             "--autoplay-policy=no-user-gesture-required", adresse]
         env = {"HOME": str(home), "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                "LANG": "fr_FR.UTF-8", **(ecran or {})}

@@ -87,6 +87,21 @@ class Softphone:
                         lambda: f"{quoi or 'un rapport ' + genre} de {self.numero} (derniers "
                                 f"rapports : {[r['genre'] for r in self.rapports()[-12:]]})")
 
+    def attendre_etabli(self, secondes=60):
+        """Waits for the call to be established; fails at once if it ends first (its cause, such
+        as a refused microphone, in the message)."""
+        fins = len(self.rapports("fin"))
+
+        def etabli():
+            if self.rapports("etabli"):
+                return self.rapports("etabli")[-1]
+            fin = (self.rapports("fin")[fins:] or [None])[0]
+            if fin is not None:
+                raise AssertionError(f"l'appel de {self.numero} a pris fin sans s'établir : {fin}")
+            return None
+        return attendre(etabli, secondes, lambda: f"l'appel établi chez {self.numero} (derniers "
+                                                  f"rapports : {self.rapports()[-8:]})")
+
     def attendre_audio(self, secondes=60, apres=0, suite=3):
         """Waits for `suite` successive stats reports (one a second) from index `apres` of
         rapports("stats") on in which RTP packets and bytes, sent and received, all grew; returns
