@@ -34,7 +34,8 @@ from harnais.affichage import Ecran  # noqa: E402
 from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
 from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
 from harnais.distant import Distant  # noqa: E402
-from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
+from harnais.espace import (EspaceRefuse, fermer_interface_appels, monter_reseau,  # noqa: E402
+                            ouvrir_interface_appels, verifier_espace_prive)
 from harnais.instance import InstanceTest, Reponse  # noqa: E402
 from harnais.nettoyage import arreter_tout  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
@@ -53,10 +54,8 @@ MARQUE = "Opérateur de démonstration"
 NUMERO_TELEPHONE = "+33698765432"  # the phone's line
 CORRESPONDANT, NOM_CORRESPONDANT = "+33123456789", "Marie Curie"
 NUMERO_DEFAUT = "+33 1 23 45 67 89"  # the correspondent
-# The engine's fake microphone, granted like a real one; the private network has only the
-# loopback interface, which WebRTC leaves out unless told otherwise.
-MOTEUR = ("--use-fake-device-for-media-stream --use-fake-ui-for-media-stream "
-          "--allow-loopback-in-peer-connection")
+# The engine's fake microphone (a beep), granted like a real one.
+MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 
 AIDE = """Commandes (puis Entrée) :
   r / f / o      appuyer sur Répondre / Refuser / le corps de la notification d'appel (bus privé)
@@ -285,6 +284,8 @@ class Demo:
         certificats = creer_certificats(self.dossier / "certificats")
         creer_base_nss(self.dossier / "nssdb", certificats.ca)
         monter_reseau(self.dossier / "reseau", certificats.ca)
+        ouvrir_interface_appels()  # WebRTC's one candidate in the private network
+        self.a_arreter.append(fermer_interface_appels)
 
         self.certificats = certificats
         self.operateur = Operateur(self.dossier / "operateur", certificats.serveurs["valide"])
