@@ -364,7 +364,7 @@ class Demo:
             dire(f"{qui} : {textes[genre]}")
         elif genre == "stats":
             vus = self._stats_vus[qui] = self._stats_vus.get(qui, 0) + 1
-            if vus % 5 == 1:
+            if vus % 5 == 1 and rapport["paquets_envoyes"] + rapport["paquets_recus"]:
                 dire(f"{qui} : audio, {rapport['paquets_envoyes']} paquets RTP envoyés, "
                      f"{rapport['paquets_recus']} reçus")
 
