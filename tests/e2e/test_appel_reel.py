@@ -29,13 +29,17 @@ class Ligne:
             lance, bureau, correspondant, distant)
 
 
+def _echoue(request):
+    rapport = getattr(request.node, "rapport_call", None)
+    return rapport is None or rapport.failed
+
+
 @pytest.fixture
 def operateur(espace, tmp_path, request):
     operateur = Operateur(tmp_path / "operateur", espace.certificats.serveurs["valide"])
     yield operateur
     operateur.arreter()
-    rapport = getattr(request.node, "rapport_call", None)
-    if rapport is None or rapport.failed:
+    if _echoue(request):
         print("--- Kamailio :")
         print(operateur.journal()[-3000:])
 
@@ -49,7 +53,8 @@ def interface_appels(espace):
 
 
 @pytest.fixture
-def ligne(espace, interface_appels, operateur, instance, instances, programme, utilisateur, tmp_path, request):
+def ligne(espace, interface_appels, operateur, instance, instances, programme, utilisateur,
+          tmp_path, request):
     bureau = Softphone(instance, operateur, BUREAU, "Bureau", titre="Softphone SIP")
     autre = instances("autre.exemple.test")
     correspondant = Softphone(autre, operateur, CORRESPONDANT, NOM_CORRESPONDANT, "/distant/",
@@ -66,8 +71,7 @@ def ligne(espace, interface_appels, operateur, instance, instances, programme, u
         yield Ligne(lance, bureau, correspondant, distant)
     finally:
         distant.arreter()
-    rapport = getattr(request.node, "rapport_call", None)
-    if rapport is None or rapport.failed:
+    if _echoue(request):
         for qui, softphone in (("du programme", bureau), ("du correspondant", correspondant)):
             print(f"--- rapports du softphone {qui} (sans les compteurs) :")
             print([r for r in softphone.rapports() if r["genre"] != "stats"][-20:])
@@ -101,8 +105,10 @@ def _sonner(ligne, notifications):
     sonne = ligne.bureau.attendre("sonne", 60, quoi="l'appel entrant dans la page")
     notification = notifications.attendre_notification(secondes=60)
     compose = ligne.correspondant.attendre("compose", 10)
-    print(f"\nappel entrant : INVITE → page qui sonne {(sonne['moment'] - compose['moment']):.0f} ms, "
-          f"→ notification {(time.time() - debut) * 1000:.0f} ms (avec le temps de l'inspecteur)")
+    # From the far end's dial (its microphone, offer and ICE gathering, then the INVITE) to the
+    # page's ringing, on the pages' clocks; the notification time also counts the inspector.
+    print(f"\nappel entrant : numérotation → page qui sonne {sonne['moment'] - compose['moment']:.0f} "
+          f"ms, → notification {(time.time() - debut) * 1000:.0f} ms")
     assert sonne["appelant"] == CORRESPONDANT
     return notification
 
@@ -122,6 +128,12 @@ def test_un_appel_sonne_se_prend_par_la_notification_et_porte_la_voix_dans_les_d
     ligne.correspondant.attendre_etabli(60)
     _audio(ligne, reponse)
     notifications.attendre_fermeture_demandee(notification.id)
+
+    # The page told the shell the line is busy (bridge call succeeded, see _pont).
+    en_appel = {"ligne": "pret", "manques": 0, "en_appel": True}
+    attendre(lambda: any(r["commande"] == "bureau_etat" and r["ok"] and r["arguments"] == en_appel
+                         for r in ligne.bureau.rapports("pont")), 30,
+             lambda: f"bureau_etat {en_appel} (appels : {ligne.bureau.rapports('pont')})")
 
     ligne.distant.raccrocher()
     fin = ligne.bureau.attendre("fin", 60, quoi="la fin d'appel dans la page")

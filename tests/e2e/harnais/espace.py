@@ -106,6 +106,7 @@ INTERFACE_APPELS, ADRESSE_APPELS = "appels0", "192.0.2.1"
 
 def ouvrir_interface_appels():
     """Adds the calls' interface and default route (fermer_interface_appels removes them)."""
+    fermer_interface_appels()  # what an interrupted run may have left in this namespace
     _lancer("ip", "link", "add", INTERFACE_APPELS, "type", "veth", "peer", "name", "appels1")
     try:
         _lancer("ip", "addr", "add", f"{ADRESSE_APPELS}/32", "dev", INTERFACE_APPELS)
