@@ -107,8 +107,9 @@ def _sonner(ligne, notifications):
     compose = ligne.correspondant.attendre("compose", 10)
     # From the far end's dial (its microphone, offer and ICE gathering, then the INVITE) to the
     # page's ringing, on the pages' clocks; the notification time also counts the inspector.
-    print(f"\nappel entrant : numérotation → page qui sonne {sonne['moment'] - compose['moment']:.0f} "
-          f"ms, → notification {(time.time() - debut) * 1000:.0f} ms")
+    print(f"\nappel entrant : numérotation → page qui sonne "
+          f"{sonne['moment'] - compose['moment']:.0f} ms, → notification "
+          f"{(time.time() - debut) * 1000:.0f} ms")
     assert sonne["appelant"] == CORRESPONDANT
     return notification
 
@@ -166,7 +167,8 @@ def test_un_lien_tel_ouvert_par_un_second_lancement_appelle_le_correspondant(
     assert compose["destination"] == CORRESPONDANT
     sonne = ligne.correspondant.attendre("sonne", 60, quoi="l'appel chez le correspondant")
     assert sonne["appelant"] == BUREAU
-    print(f"\nlien tel: → ça sonne chez le correspondant : {(time.time() - debut) * 1000:.0f} ms")
+    print(f"\nlien tel: → ça sonne chez le correspondant : "
+          f"{(time.time() - debut) * 1000:.0f} ms")
 
     reponse = time.time()
     ligne.distant.repondre()

@@ -5,12 +5,11 @@ DevTools protocol. Headless unless given a screen (the demo shows it there)."""
 import json
 import os
 import pathlib
-import signal
 import subprocess
 
-from .attente import attendre
 from .certificats import creer_base_nss
 from .devtools import Inspecteur
+from .nettoyage import arreter_groupe
 
 CHROMIUM = os.environ.get("CHROMIUM", "/usr/bin/chromium")
 
@@ -59,25 +58,8 @@ class Distant:
         assert self.evaluer("softphone.repondre()"), "rien à répondre chez le correspondant"
 
     def raccrocher(self):
-        assert self.evaluer("softphone.raccrocher()"), "pas d'appel à raccrocher chez le correspondant"
+        assert self.evaluer("softphone.raccrocher()"), \
+            "pas d'appel à raccrocher chez le correspondant"
 
     def arreter(self):
-        for signe in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(self.pid, signe)
-            except ProcessLookupError:
-                break
-            try:
-                self.processus.wait(10)
-                attendre(lambda: not _vivant(self.pid), 10, "la fin des processus de Chromium")
-                break
-            except (subprocess.TimeoutExpired, AssertionError):
-                continue
-
-
-def _vivant(pid):
-    try:
-        os.killpg(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
+        arreter_groupe(self.processus, "Chromium")

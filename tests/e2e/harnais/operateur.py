@@ -5,12 +5,12 @@ its PID, never as a system service."""
 
 import os
 import pathlib
-import signal
 import socket
 import subprocess
 
-from .attente import attendre, delai
+from .attente import attendre
 from .certificats import NOMS
+from .nettoyage import arreter_groupe
 
 RACINE = pathlib.Path(__file__).resolve().parents[3]
 MODELE = RACINE / "tests" / "sip" / "kamailio.cfg"
@@ -90,23 +90,4 @@ class Operateur:
 
     def arreter(self):
         """SIGTERM to its process group, then SIGKILL to whatever is left of it."""
-        for signe, secondes in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
-            try:
-                os.killpg(self.pid, signe)
-            except ProcessLookupError:
-                break
-            try:
-                self.processus.wait(delai(secondes))
-                attendre(lambda: not _groupe_vivant(self.pid), 5, "la fin des processus de Kamailio")
-                break
-            except (subprocess.TimeoutExpired, AssertionError):
-                continue
-        self.processus.poll()
-
-
-def _groupe_vivant(pid):
-    try:
-        os.killpg(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
+        arreter_groupe(self.processus, "Kamailio")

@@ -30,7 +30,8 @@ def servir_fichiers(instance):
     """/sip/jssip.js, /sip/softphone.js and /sip/softphone.css on `instance`."""
     bibliotheque_presente()
     for nom, (chemin, type) in FICHIERS.items():
-        instance.definir(f"/sip/{nom}", lambda _r, c=chemin, t=type: Reponse(200, c.read_bytes(), t))
+        instance.definir(f"/sip/{nom}",
+                         lambda _r, c=chemin, t=type: Reponse(200, c.read_bytes(), t))
 
 
 class Softphone:
@@ -115,7 +116,8 @@ class Softphone:
                 if all(b[c] > a[c] for a, b in zip(serie, serie[1:]) for c in champs):
                     return serie[0]
             return None
+        def derniers():
+            return [{c: s[c] for c in champs} for s in self.rapports("stats")[-4:]]
         return attendre(croissance, secondes,
                         lambda: f"de l'audio dans les deux sens chez {self.numero} ({suite} "
-                                f"secondes de suite ; derniers compteurs : "
-                                f"{[{c: s[c] for c in champs} for s in self.rapports('stats')[-4:]]})")
+                                f"secondes de suite ; derniers compteurs : {derniers()})")
