@@ -1,8 +1,9 @@
 """Real calls through the real program: a Kamailio operator (SIP over secure WebSocket), the
 instance's softphone page on JsSIP inside the program (window hidden, fake microphone), and a far
 end in headless Chromium with its own fake microphone. A call rings as a notification with the
-page's texts, the notification's buttons answer or refuse it, audio flows both ways, and a tel:
-link given to a second launch of the program dials out.
+page's texts, the notification's buttons answer or refuse it, audio flows both ways, a call given
+up while ringing withdraws the notification and counts as missed, and a tel: link given to a
+second launch of the program dials out.
 
 Times (invite to ringing, answer to audio) are printed as figures (pytest -s), never asserted."""
 
@@ -156,6 +157,22 @@ def test_le_bouton_refuser_rejette_l_appel_chez_le_correspondant(ligne, notifica
     notifications.attendre_fermeture_demandee(notification.id)
     assert notifications.affichees() == set()
     assert ligne.bureau.rapports("etabli") == []
+
+
+def test_un_appel_abandonne_avant_la_reponse_retire_la_notification_et_compte_un_manque(
+        ligne, notifications):
+    notification = _sonner(ligne, notifications)
+    ligne.distant.raccrocher()  # CANCEL while it rings
+    fin = ligne.bureau.attendre("fin", 60, quoi="la fin d'appel dans la page")
+    assert (fin["entrant"], fin["cause"]) == (True, "Canceled"), fin
+    _pont(ligne.bureau, "bureau_fin_appel")
+    # Nothing was pressed: the shell withdraws the notification because the page said so.
+    notifications.attendre_fermeture_demandee(notification.id)
+    assert notifications.affichees() == set()
+    manque = {"ligne": "pret", "manques": 1, "en_appel": False}
+    attendre(lambda: any(r["commande"] == "bureau_etat" and r["ok"] and r["arguments"] == manque
+                         for r in ligne.bureau.rapports("pont")), 30,
+             lambda: f"bureau_etat {manque} (appels : {ligne.bureau.rapports('pont')})")
 
 
 def test_un_lien_tel_ouvert_par_un_second_lancement_appelle_le_correspondant(
