@@ -15,6 +15,8 @@ FIN
 fi
 source "$racine/scripts/programme.sh"
 
+# The SIP library of the softphone pages (npm, then bundled for the browser).
+"$racine/tests/sip/preparer.sh"
 echo "Running as root: the web engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1)."
 export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-dbus and python3-gi belong to it.
