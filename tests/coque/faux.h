@@ -7,7 +7,6 @@
 #include "fils_essai.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -334,18 +333,9 @@ private:
 // the UI thread. Only time is the test's: delayed tasks wait until the test starts them.
 class ExecuteurEssai final : public coque::Executeur {
 public:
-    explicit ExecuteurEssai(EnVol& en_vol) : en_vol_(en_vol) { pool_.setMaxThreadCount(2); }
-    ~ExecuteurEssai() override { pool_.waitForDone(); }
+    explicit ExecuteurEssai(EnVol& en_vol) : en_vol_(en_vol) {}
 
-    void lancer(std::function<void()> t) override {
-        en_vol_.entrer();
-        passer_a_un_autre_fil();
-        pool_.start([this, t = std::move(t)] {
-            arrivee_d_un_autre_fil();
-            t();
-            en_vol_.sortir();
-        });
-    }
+    void lancer(std::function<void()> t) override { pool_.lancer(en_vol_, std::move(t)); }
     void sur_fil_principal(std::function<void()> t) override {
         essais::sur_fil_principal(en_vol_, std::move(t));
     }
@@ -393,7 +383,7 @@ public:
 
 private:
     EnVol& en_vol_;
-    QThreadPool pool_;
+    PoolEssai pool_;
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> differees_;
     std::vector<std::chrono::milliseconds> delais_;
