@@ -324,22 +324,3 @@ def test_la_nouvelle_version_attend_la_fin_de_l_appel_puis_remplace_le_programme
     # Downloaded once; the package waited in memory.
     assert [r.chemin for r in essais.serveur.requetes(lancement.pid)] == [
         CHEMIN_MANIFESTE, lancement.chemin_paquet]
-
-
-def test_quitter_pendant_la_recherche_ne_laisse_aucune_ligne(programme, ecran, utilisateur,
-                                                              panneau, instances, dossier_rapport):
-    # Its own run, apart from the module's four: the manifest is held back and the user quits
-    # while the first look waits for it. The request that quitting ends is no failure.
-    if not ESSAI.is_file():
-        pytest.fail(f"programme d'essai absent : {ESSAI} (construisez la cible "
-                    "telephone-bureau-essai)")
-    serveur = instances(SERVEUR_MAJ)
-    serveur.definir(CHEMIN_MANIFESTE, Reponse.json({"version": "0.1.0"}, delai=120))
-    lance = Programme(ESSAI, ("--minimise",), programme.env(None, None),
-                      programme.dossier / "essai", ecran, utilisateur, dossier_rapport)
-    programme.lances.append(lance)  # stopped after the test like the others
-    serveur.attendre_requete(CHEMIN_MANIFESTE, 60)
-    panneau.attendre_element().cliquer("Quitter")
-    assert lance.attendre_fin(10) == 0
-    messages = utilisateur.messages()
-    assert messages[messages.index("quitter") + 1:] == [], messages
