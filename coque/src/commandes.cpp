@@ -144,10 +144,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        // The probe waits on the network: never on the UI thread.
-        f_.executeur.lancer([this, adresse = lus->adresse, repondre = std::move(repondre)] {
-            configurer_instance(adresse, repondre);
-        });
+        configurer_instance(lus->adresse, std::move(repondre)); // answers later
         return;
     }
     }

@@ -69,7 +69,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         if (auto octroi = accorder_pont(*instance); !octroi) {
             return std::unexpected(octroi.error());
         }
-        f_.executeur.lancer([this] { rafraichir_marque(); });
+        rafraichir_marque();
         premiere_page = logique::origine_instance(*instance) + "/telephone/";
     }
 

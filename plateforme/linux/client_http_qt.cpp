@@ -40,12 +40,15 @@ public:
         QTimer::singleShot(requete_.limite, this, [this] { terminer(); });
     }
 
-    void terminer() {
+    // `interrompre`: the program is leaving; the request ends as interrupted, whatever came.
+    void terminer(bool interrompre = false) {
         if (termine_) {
             return;
         }
         termine_ = true;
-        if (!reponse_obtenue_) {
+        if (interrompre) {
+            fin_(std::unexpected(coque::ErreurHttp::interrompue));
+        } else if (!reponse_obtenue_) {
             fin_(std::unexpected(coque::ErreurHttp::sans_reponse));
         } else {
             if (complet_ && !trop_grand_) {
@@ -128,7 +131,7 @@ void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
         [this, requete = std::move(requete), fin = std::move(fin)]() mutable {
             // The thread runs until destruction: a request after arreter() is answered here.
             if (arrete_.load()) {
-                fin(std::unexpected(coque::ErreurHttp::sans_reponse));
+                fin(std::unexpected(coque::ErreurHttp::interrompue));
                 return;
             }
             (new Echange(std::move(requete), std::move(fin), requetes_))->demarrer();
@@ -143,7 +146,7 @@ void ClientHttpQt::arreter() {
         [this] {
             for (QObject* enfant : requetes_->children()) {
                 if (auto* echange = dynamic_cast<Echange*>(enfant)) {
-                    echange->terminer();
+                    echange->terminer(true);
                 }
             }
         },

@@ -49,8 +49,6 @@ int main(int argc, char* argv[]) {
     plateforme::DossiersXdg dossiers;
     plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
-    // Set-up and the brand refresh wait on the network: leave room for them beside the rest.
-    QThreadPool::globalInstance()->setMaxThreadCount(8);
     plateforme::ProcessusQt processus(instance, arguments);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
@@ -92,8 +90,9 @@ int main(int argc, char* argv[]) {
     } else {
         code = QApplication::exec();
     }
-    // Background tasks may still wait on the network: end their requests and let them finish
-    // before the objects they use go away, or the process would never end.
+    // Requests still in progress end as interrupted, which nobody reports; then the workers'
+    // tasks (files only: none waits on the network or the UI thread) finish before the objects
+    // they use go away. What they hand to the UI thread now is dropped.
     http.arreter();
     QThreadPool::globalInstance()->waitForDone();
     return code;

@@ -1,8 +1,8 @@
 #include "menu_dbus.h"
 
+#include "fil_principal.h"
 #include "porteur_dbus.h"
 
-#include <QMetaObject>
 #include <algorithm>
 
 namespace plateforme {
@@ -112,14 +112,13 @@ bool AdaptateurMenu::evenement(int numero, const QString& type) {
     if (type == QLatin1String("clicked") && e->entree.actif && !e->entree.id.empty() &&
         e->entree.genre != coque::LigneMenu::Genre::separateur) {
         // Queued: the panel gets its answer before the handler runs (it may quit the program).
-        QMetaObject::invokeMethod(
-            this,
+        sur_fil_principal(
             [this, id = e->entree.id] {
                 if (choix_) {
                     choix_(id);
                 }
             },
-            Qt::QueuedConnection);
+            this);
     }
     return true;
 }

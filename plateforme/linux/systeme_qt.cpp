@@ -1,6 +1,7 @@
 #include "systeme_qt.h"
 
 #include "conversions.h"
+#include "fil_principal.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,7 +25,7 @@ void ExecuteurQt::lancer(std::function<void()> tache) {
 }
 
 void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(tache), Qt::QueuedConnection);
+    plateforme::sur_fil_principal(std::move(tache));
 }
 
 void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
@@ -57,25 +58,20 @@ std::vector<std::string> ProcessusQt::langues_preferees() const {
 }
 
 void ProcessusQt::quitter(int code) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
-        Qt::QueuedConnection);
+    plateforme::sur_fil_principal([code] { QCoreApplication::exit(code); });
 }
 
 void ProcessusQt::relancer() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this] {
-            // The new process must find the name free, or it would hand over to this one.
-            instance_.liberer();
-            QStringList arguments;
-            for (std::size_t i = 1; i < arguments_.size(); ++i) {
-                arguments << en_qstring(arguments_[i]);
-            }
-            QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-            QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    plateforme::sur_fil_principal([this] {
+        // The new process must find the name free, or it would hand over to this one.
+        instance_.liberer();
+        QStringList arguments;
+        for (std::size_t i = 1; i < arguments_.size(); ++i) {
+            arguments << en_qstring(arguments_[i]);
+        }
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace plateforme

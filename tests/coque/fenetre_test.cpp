@@ -16,7 +16,6 @@ protected:
             essais::ecrire_fichier(bureau.fichier_reglages(), reglages);
         }
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.executeur.taches.clear();
     }
     coque::Application& app() { return *bureau.application; }
 };

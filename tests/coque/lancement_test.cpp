@@ -35,8 +35,9 @@ TEST(Lancement, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
               "1765843200 démarrage 0.1.0 (linux), instance https://portail.exemple.fr:8443\n"
               "1765843200 pont accordé à https://portail.exemple.fr:8443\n");
     // The brand refresh, not waited for, and the first update check 30 seconds later.
-    EXPECT_EQ(bureau.executeur.taches.size(), 2u);
-    EXPECT_EQ(bureau.executeur.delais,
+    bureau.attendre();
+    EXPECT_EQ(bureau.http.requetes().size(), 1u);
+    EXPECT_EQ(bureau.executeur.delais(),
               std::vector<std::chrono::milliseconds>{std::chrono::seconds(30)});
 }
 

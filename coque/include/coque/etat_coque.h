@@ -1,5 +1,6 @@
 // The shell's shared state: created once by start-up, alive until exit, never saved. Each member
-// sits behind its own lock; the only nesting allowed is `reglages` before `langue`.
+// sits behind its own lock, held for a read, a copy or an update only: never across a file or
+// network operation. The only nesting allowed is `reglages` before `langue`.
 #pragma once
 
 #include "coque/notifications.h"
@@ -25,6 +26,12 @@ struct EtatTelephone {
     friend bool operator==(const EtatTelephone&, const EtatTelephone&) = default;
 };
 
+// Who writes the settings file now, and whether a change came in meanwhile.
+struct EcritureReglages {
+    bool en_cours = false;
+    bool a_refaire = false;
+};
+
 struct EtatCoque {
     Verrouille<std::optional<logique::Url>> adresse_instance;
     Verrouille<std::optional<std::string>> numero_en_attente;
@@ -35,6 +42,7 @@ struct EtatCoque {
     Verrouille<std::optional<IdNotification>> notification_appel;
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
+    Verrouille<EcritureReglages> ecriture_reglages;
 };
 
 } // namespace coque

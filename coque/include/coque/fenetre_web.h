@@ -1,5 +1,5 @@
-// The main window and its web view, as the desktop layer offers them. Every operation may be
-// called from any thread: the desktop layer carries it out on the UI thread.
+// The main window and its web view, as the desktop layer offers them. Every operation is called
+// on the UI thread (Executeur::sur_fil_principal gets there), except existe(), safe from any.
 #pragma once
 
 #include <expected>

@@ -1,4 +1,5 @@
 // Desktop notifications: plain ones, and the incoming-call one with answer and refuse actions.
+// Every call is made on the UI thread; the handlers run there too.
 #pragma once
 
 #include <cstdint>

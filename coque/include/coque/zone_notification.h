@@ -1,4 +1,5 @@
-// The notification-area icon (tray) with its tooltip and context menu.
+// The notification-area icon (tray) with its tooltip and context menu. creer() on the UI thread;
+// the handlers run there.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     virtual ~ZoneNotification() = default;
     [[nodiscard]] virtual std::expected<void, std::string>
     creer(const ApparenceIcone& apparence, GestionnairesZone gestionnaires) = 0;
+    // From any thread.
     [[nodiscard]] virtual bool existe() const = 0;
     // From any thread; carried out on the UI thread. Failures are ignored by callers.
     virtual void appliquer(const ApparenceIcone& apparence) = 0;
