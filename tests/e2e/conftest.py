@@ -21,6 +21,8 @@ from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive
 from harnais.instance import InstanceTest
 from harnais.notifications import ServeurNotifications
 from harnais.panneau import Panneau
+from harnais.processus import (arreter, description, descendants, devenir_faucheuse,
+                               environnement_contient, faucher, vivants)
 from harnais.programme import Programme, environnement
 from harnais.utilisateur import Utilisateur
 
@@ -62,7 +64,25 @@ def espace(tmp_path_factory):
     # Nothing of the machine's session may leak into the tests.
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)
+    devenir_faucheuse()
     return Espace(tmp_path_factory.mktemp("espace"))
+
+
+@pytest.fixture(autouse=True)
+def rien_ne_reste():
+    """Fails a test that leaves a process running once its fixtures have stopped what they
+    started (set up before them, it ends after them). What is left is stopped."""
+    avant = set(descendants())
+    yield
+    try:
+        attendre(lambda: not vivants(avant), 5, "la fin des processus du test")
+    except AssertionError:
+        restes = vivants(avant)
+        textes = [description(p) for p in restes]
+        arreter(restes)
+        faucher(avant)
+        pytest.fail(f"processus laissés en vie par le test : {textes}")
+    faucher(avant)
 
 
 @pytest.fixture(scope="session")
@@ -208,6 +228,10 @@ def programme(request, ecran, bus, utilisateur, tmp_path, dossier_rapport):
         print("\n".join(utilisateur.messages()[-30:]))
     for programme in lanceur.lances:
         programme.arreter()
+    # Copies the program started of itself (a restart after set-up or an update) are detached
+    # from the runs above; they keep the user's HOME.
+    arreter([p for p in vivants(set())
+             if environnement_contient(p, f"HOME={utilisateur.home}")])
 
 
 @pytest.fixture
