@@ -68,12 +68,9 @@ def espace(tmp_path_factory):
     return Espace(tmp_path_factory.mktemp("espace"))
 
 
-@pytest.fixture(autouse=True)
-def rien_ne_reste():
-    """Fails a test that leaves a process running once its fixtures have stopped what they
-    started (set up before them, it ends after them). What is left is stopped."""
-    avant = set(descendants())
-    yield
+def _verifier_que_rien_ne_reste(avant):
+    """Fails when a process started since `avant` still runs (after a short grace for those
+    ending), and stops it."""
     try:
         attendre(lambda: not vivants(avant), 5, "la fin des processus du test")
     except AssertionError:
@@ -81,8 +78,31 @@ def rien_ne_reste():
         textes = [description(p) for p in restes]
         arreter(restes)
         faucher(avant)
-        pytest.fail(f"processus laissés en vie par le test : {textes}")
+        pytest.fail(f"processus laissés en vie : {textes}")
     faucher(avant)
+
+
+@pytest.fixture(scope="module", autouse=True)
+def rien_ne_reste_du_module(ecran):
+    """The same check at the end of a module, for processes of its module-scoped fixtures (the
+    screen, a session's, is started before the first look)."""
+    avant = set(descendants())
+    yield
+    _verifier_que_rien_ne_reste(avant)
+
+
+@pytest.fixture(autouse=True)
+def rien_ne_reste(request):
+    """Fails a test that leaves a process running once its fixtures have stopped what they
+    started (set up before them, it ends after them). A test that uses a module's fixture may
+    leave that fixture's processes to the module's check."""
+    avant = set(descendants())
+    yield
+    definitions = request.node._fixtureinfo.name2fixturedefs
+    if any(d[-1].scope in ("class", "module", "package") for nom, d in definitions.items()
+           if nom != "rien_ne_reste_du_module"):
+        return
+    _verifier_que_rien_ne_reste(avant)
 
 
 @pytest.fixture(scope="session")
