@@ -29,6 +29,7 @@ void Application::traiter_appel(AppelPont appel) {
     // A document that may call nothing learns nothing, not even which commands exist.
     const bool appelant_connu =
         logique::appel_autorise(logique::Commande::premier_infos, origine, accordee) ||
+        logique::appel_autorise(logique::Commande::reessayer_portail, origine, accordee) ||
         logique::appel_autorise(logique::Commande::bureau_infos, origine, accordee);
     if (!appelant_connu || (commande && !logique::appel_autorise(*commande, origine, accordee))) {
         appel.repondre(ReponsePont::refus());
@@ -150,6 +151,10 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         });
         return;
     }
+    case Commande::reessayer_portail:
+        reessayer_portail();
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
     }
 }
 

@@ -66,7 +66,7 @@ void Application::configurer_instance(const std::string& adresse,
 
     if (f_.fenetre.existe()) {
         (void)f_.fenetre.definir_titre(marque->nom);
-        if (!f_.fenetre.naviguer(origine + "/telephone/")) {
+        if (!f_.fenetre.naviguer(logique::adresse_softphone(*instance))) {
             fin(echec("autre"));
             return;
         }

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<Commande, std::string_view>, 10> noms_commandes{{
+constexpr std::array<std::pair<Commande, std::string_view>, 11> noms_commandes{{
     {Commande::bureau_infos, "bureau_infos"},
     {Commande::bureau_etat, "bureau_etat"},
     {Commande::bureau_appel_entrant, "bureau_appel_entrant"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<Commande, std::string_view>, 10> noms_commandes{{
     {Commande::bureau_langue, "bureau_langue"},
     {Commande::premier_infos, "premier_infos"},
     {Commande::configurer_instance, "configurer_instance"},
+    {Commande::reessayer_portail, "reessayer_portail"},
 }};
 
 // Reads the keys of one command in order; the first failure is kept as the call's error.

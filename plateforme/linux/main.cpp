@@ -14,6 +14,7 @@
 #include "notifications_dbus.h"
 #include "pages_locales.h"
 #include "pont_ipc.h"
+#include "surveillance_reseau.h"
 #include "systeme_qt.h"
 #include "telephone/configuration.h"
 #include "zone_sni.h"
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
     instance.sur_seconde_instance([&](std::vector<std::string> transmis, std::string) {
         coque_application.seconde_instance(transmis);
     });
+    const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
 
     int code = 1;
     if (auto pret = coque_application.preparer(minimise, arguments); !pret) {

@@ -76,6 +76,14 @@ public:
     // A crashed or killed page would leave the phone deaf: the page is loaded again.
     void contenu_web_arrete(const std::string& raison);
 
+    // The portal out of reach: a local page says so while the softphone is tried again, 2 s
+    // after the first failure and twice as long after each next one (at most 60 s), at once on
+    // the retry button (reessayer_portail) or when the system reports the network back.
+    void chargement_impossible(const std::string& adresse);
+    void chargement_reussi(const std::string& adresse);
+    void reessayer_portail();
+    void reseau_retrouve();
+
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
 
     // Bridge commands, each call checked against its caller's origin first.
@@ -125,6 +133,7 @@ private:
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
     void passe_mise_a_jour();
+    void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature,
                                std::function<void(std::optional<std::string>)> fin);

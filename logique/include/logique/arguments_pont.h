@@ -11,7 +11,7 @@
 
 namespace logique {
 
-// The ten commands the bridge serves; names are compared as whole texts, case-sensitively.
+// The eleven commands the bridge serves; names are compared as whole texts, case-sensitively.
 enum class Commande : std::uint8_t {
     bureau_infos,
     bureau_etat,
@@ -23,6 +23,7 @@ enum class Commande : std::uint8_t {
     bureau_langue,
     premier_infos,
     configurer_instance,
+    reessayer_portail,
 };
 
 [[nodiscard]] std::optional<Commande> commande_de(std::string_view nom) noexcept;
