@@ -84,6 +84,11 @@ for titre, module, entete in [
         lignes.append(f"| {nom} | {issue} | {temps:.0f} |")
 lignes += ["", "« tenu » : le programme est resté en vie, rien de stocké n'a été perdu et, pour les "
            "attaques, chaque commande a été refusée sans rien changer.", ""]
+# The long campaign's section (scripts/fuzz-campagne.sh) and the notes after it are kept as they
+# are.
+ancien = sortie.read_text() if sortie.exists() else ""
+if "<!-- campaign -->" in ancien:
+    lignes += [ancien[ancien.index("<!-- campaign -->"):].rstrip("\n"), ""]
 sortie.write_text("\n".join(lignes))
 print(f"écrit : {sortie.relative_to(sortie.parents[1])}")
 FIN
