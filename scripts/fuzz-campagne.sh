@@ -64,11 +64,12 @@ debut, fin = "<!-- campaign -->", "<!-- end of campaign -->"
 maintenant = datetime.datetime.now(datetime.timezone.utc).strftime("%d %B %Y, %H:%M UTC")
 charge = os.getloadavg()[0]
 lignes = [debut, "",
-          f"## Fuzzing campaign ({executions:,} executions per target)", "",
-          f"Written by `scripts/fuzz-campagne.sh` on {maintenant}: each target of `fuzz/` runs "
-          "alone, niced, from its seed corpus (`fuzz/corpus/<target>`) on a shared 2-core "
-          f"machine (load average {charge:.1f} at the end). Coverage is libFuzzer's count of "
-          "edges (`cov`) and features (`ft`) reached; the corpus is the grown one.", "",
+          "## Fuzzing campaign", "",
+          f"Written by `scripts/fuzz-campagne.sh` on {maintenant}: each target of `fuzz/` runs, "
+          "niced, from its seed corpus (`fuzz/corpus/<target>`) on a shared 2-core machine "
+          f"(load average {charge:.1f} at the end). Coverage is libFuzzer's count of edges "
+          "(`cov`) and features (`ft`) reached; the corpus is the grown one. A time marked ~ "
+          "is executions over the run's average rate.", "",
           "| Target | Executions | Exec/s | Time (s) | Coverage (edges) | Features | Corpus | Crashes |",
           "|---|---:|---:|---:|---:|---:|---:|---:|"]
 for journal in sorted(travail.glob("*.log")):
@@ -85,6 +86,8 @@ for journal in sorted(travail.glob("*.log")):
     duree = duree_lue.read_text().strip() if duree_lue.exists() else "—"
     executees, par_seconde = stat("number_of_executed_units"), stat("average_exec_per_sec")
     nombre = lambda n: f"{n:,}" if n is not None else "?"  # noqa: E731
+    if not duree_lue.exists() and executees and par_seconde:
+        duree = f"~{round(executees / par_seconde)}"  # the run's own average
     libelle = f"`{nom}`"
     if executees is None and etats:  # stopped before its end: the last status line
         executees, par_seconde, libelle = int(n), int(vitesse), f"`{nom}` (stopped)"
