@@ -84,6 +84,11 @@ for titre, module, entete in [
         lignes.append(f"| {nom} | {issue} | {temps:.0f} |")
 lignes += ["", "\"held\": the program stayed alive, nothing stored was lost and, for the attacks, "
            "every attempt was refused without changing anything.", ""]
+# The long campaign's section (scripts/fuzz-campagne.sh) and the notes after it are kept as they
+# are.
+ancien = sortie.read_text() if sortie.exists() else ""
+if "<!-- campaign -->" in ancien:
+    lignes += [ancien[ancien.index("<!-- campaign -->"):].rstrip("\n"), ""]
 sortie.write_text("\n".join(lignes))
 print(f"written: {sortie.relative_to(sortie.parents[1])}")
 FIN

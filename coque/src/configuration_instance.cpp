@@ -83,7 +83,7 @@ void Application::ouvrir_instance(const logique::Url& instance, const logique::M
 
     if (f_.fenetre.existe()) {
         (void)f_.fenetre.definir_titre(marque.nom);
-        if (!f_.fenetre.naviguer(logique::origine_instance(instance) + "/telephone/")) {
+        if (!f_.fenetre.naviguer(logique::adresse_softphone(instance))) {
             fin(echec("autre"));
             return;
         }

@@ -70,7 +70,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
             return std::unexpected(octroi.error());
         }
         rafraichir_marque();
-        premiere_page = logique::origine_instance(*instance) + "/telephone/";
+        premiere_page = logique::adresse_softphone(*instance);
     }
 
     // Pages may call the bridge as soon as the window loads its first page.
@@ -87,6 +87,9 @@ std::expected<void, std::string> Application::preparer(bool minimise,
                 return permission_autorisee(origine, fonction);
             },
         .contenu_arrete = [this](const std::string& raison) { contenu_web_arrete(raison); },
+        .chargement_reussi = [this](const std::string& adresse) { chargement_reussi(adresse); },
+        .chargement_impossible =
+            [this](const std::string& adresse) { chargement_impossible(adresse); },
     };
     if (auto creee = f_.fenetre.creer({premiere_page, titre, !minimise}, std::move(gestionnaires));
         !creee) {

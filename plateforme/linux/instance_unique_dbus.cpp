@@ -144,6 +144,10 @@ void InstanceUniqueDbus::distribuer() {
     }
 }
 
+bool InstanceUniqueDbus::bus_joint() const {
+    return connexion_.isConnected();
+}
+
 void InstanceUniqueDbus::liberer() {
     if (nom_pris_) {
         connexion_.unregisterService(nom_service());

@@ -71,10 +71,20 @@ public:
         connexion_.registerObject(chemin_serveur, objet_, QDBusConnection::ExportScriptableSlots);
         fil_.accueillir(objet_);
         EXPECT_TRUE(connexion_.registerService(nom_serveur));
-        // The client learns the new owner through the bus: let it see the change.
-        EXPECT_TRUE(essais::attendre_que([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(nom_serveur);
+        // The client's connection learns the new owner from a NameOwnerChanged signal of its
+        // own, later than the bus itself: until then it drops the server's signals. A probe
+        // signal, matched by service name on that same connection, shows when it knows.
+        essais::Ecouteur sonde;
+        EXPECT_TRUE(QDBusConnection::sessionBus().connect(nom_serveur, chemin_serveur, nom_serveur,
+                                                          QStringLiteral("Sonde"), &sonde,
+                                                          SLOT(recevoir(QDBusMessage))));
+        EXPECT_TRUE(essais::attendre_que([&] {
+            emettre(QStringLiteral("Sonde"), {});
+            return essais::attendre_que([&] { return !sonde.recus().empty(); }, 20);
         }));
+        QDBusConnection::sessionBus().disconnect(nom_serveur, chemin_serveur, nom_serveur,
+                                                 QStringLiteral("Sonde"), &sonde,
+                                                 SLOT(recevoir(QDBusMessage)));
     }
     Serveur(const Serveur&) = delete;
     Serveur& operator=(const Serveur&) = delete;
@@ -212,8 +222,10 @@ TEST_F(NotificationsDbusTest, NotificationFermeeOubliee) {
     Serveur serveur;
     const auto appel = notifications_.afficher_appel({"a", "b", "c", "d"});
     ASSERT_TRUE(notifications_.afficher("t", "c"));
+    ASSERT_TRUE(notifications_.afficher("temoin", "c"));
     ASSERT_TRUE(appel);
     const uint simple = *appel + 1;
+    const uint temoin = *appel + 2;
     serveur.emettre(QStringLiteral("ActionInvoked"), {simple, QStringLiteral("default")});
     ASSERT_TRUE(essais::attendre_que([&] { return activations_.simples == 1; }));
 
@@ -222,9 +234,12 @@ TEST_F(NotificationsDbusTest, NotificationFermeeOubliee) {
     serveur.emettre(QStringLiteral("NotificationClosed"), {simple, uint{2}});
     serveur.emettre(QStringLiteral("ActionInvoked"), {*appel, QStringLiteral("repondre")});
     serveur.emettre(QStringLiteral("ActionInvoked"), {simple, QStringLiteral("default")});
-    essais::attendre_que([] { return false; }, 300);
+    // Signals of one sender arrive in order: once the still-open notification's click is seen,
+    // the four before it have been handled.
+    serveur.emettre(QStringLiteral("ActionInvoked"), {temoin, QStringLiteral("default")});
+    ASSERT_TRUE(essais::attendre_que([&] { return activations_.simples >= 2; }));
     EXPECT_TRUE(activations_.appels.empty());
-    EXPECT_EQ(activations_.simples, 1);
+    EXPECT_EQ(activations_.simples, 2);
 }
 
 TEST_F(NotificationsDbusTest, SansServeurLErreurDuBusEstRendue) {

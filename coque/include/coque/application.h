@@ -80,6 +80,14 @@ public:
     void contenu_web_arrete(const std::string& raison);
 
     // From any thread.
+    // The portal out of reach: a local page says so while the softphone is tried again, 2 s
+    // after the first failure and twice as long after each next one (at most 60 s), at once on
+    // the retry button (reessayer_portail) or when the system reports the network back.
+    void chargement_impossible(const std::string& adresse);
+    void chargement_reussi(const std::string& adresse);
+    void reessayer_portail();
+    void reseau_retrouve();
+
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
 
     // Bridge commands, each call checked against its caller's origin first.
@@ -141,6 +149,7 @@ private:
     void enregistrer_icone_operateur(const std::optional<std::string>& png);
     void passe_mise_a_jour();
     void recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste, FinMiseAJour fin);
+    void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature, FinMiseAJour fin);
 

@@ -32,6 +32,12 @@ struct EcritureReglages {
     bool a_refaire = false;
 };
 
+// Loads of the softphone that failed for want of the network, one after the other.
+struct EtatHorsLigne {
+    std::uint32_t echecs = 0;     // failed loads in a row; 0: the softphone is not being retried
+    std::uint64_t generation = 0; // the attempt a pending timer belongs to
+};
+
 struct EtatCoque {
     Verrouille<std::optional<logique::Url>> adresse_instance;
     Verrouille<std::optional<std::string>> numero_en_attente;
@@ -43,6 +49,7 @@ struct EtatCoque {
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
     Verrouille<EcritureReglages> ecriture_reglages;
+    Verrouille<EtatHorsLigne> hors_ligne;
 };
 
 } // namespace coque

@@ -21,10 +21,12 @@ enum class Commande : std::uint8_t {
     bureau_langue,
     premier_infos,
     configurer_instance,
+    reessayer_portail,
 };
 
-// Who may call: the shell's own first-run page, or the origin the bridge was granted to.
-enum class EnsemblePermissions : std::uint8_t { premier_ecran, pont_softphone };
+// Who may call: the shell's own first-run page, its page for an unreachable portal, or the
+// origin the bridge was granted to.
+enum class EnsemblePermissions : std::uint8_t { premier_ecran, hors_ligne, pont_softphone };
 
 struct DescriptionCommande {
     Commande commande;
@@ -52,6 +54,8 @@ inline constexpr std::array commandes_pont{
                         EnsemblePermissions::premier_ecran},
     DescriptionCommande{Commande::configurer_instance, "configurer_instance",
                         EnsemblePermissions::premier_ecran},
+    DescriptionCommande{Commande::reessayer_portail, "reessayer_portail",
+                        EnsemblePermissions::hors_ligne},
 };
 
 // Each command has its row, at the position of its value, so that a lookup is an index.
@@ -61,7 +65,7 @@ consteval bool table_complete() {
             return false;
         }
     }
-    return static_cast<std::size_t>(Commande::configurer_instance) + 1 == commandes_pont.size();
+    return static_cast<std::size_t>(Commande::reessayer_portail) + 1 == commandes_pont.size();
 }
 static_assert(table_complete(), "every Commande has its row in commandes_pont, in order");
 
