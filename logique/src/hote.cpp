@@ -25,29 +25,50 @@ constexpr std::uint32_t valeur_hex(char32_t c) noexcept {
 }
 
 // "U+0000 NULL, U+0009 TAB, U+000A LF, U+000D CR, U+0020 SPACE, # / : < > ? @ [ \ ] ^ |"
-constexpr bool est_hote_interdit(char32_t c) noexcept {
-    return c == 0 ||
-           std::u32string_view(U"\t\n\r #/:<>?@[\\]^|").find(c) != std::u32string_view::npos;
-}
+constexpr std::string_view hote_interdits{"\0\t\n\r #/:<>?@[\\]^|", 17};
 
-// "forbidden host code points, C0 controls, U+0025 (%) and U+007F DELETE"
-constexpr bool est_domaine_interdit(char32_t c) noexcept {
-    return est_hote_interdit(c) || c <= 0x1F || c == '%' || c == 0x7F;
+// One entry per byte: forbidden host code points, and forbidden domain code points (those,
+// C0 controls, U+0025 (%) and U+007F DELETE). Bytes of non-ASCII code points are in neither.
+struct TablesInterdits {
+    std::array<bool, 256> hote{};
+    std::array<bool, 256> domaine{};
+};
+constexpr TablesInterdits interdits = [] {
+    TablesInterdits t;
+    for (const char c : hote_interdits) {
+        t.hote[static_cast<unsigned char>(c)] = true;
+    }
+    t.domaine = t.hote;
+    for (std::size_t c = 0; c <= 0x1F; ++c) {
+        t.domaine[c] = true;
+    }
+    t.domaine['%'] = true;
+    t.domaine[0x7F] = true;
+    return t;
+}();
+
+constexpr bool est_hote_interdit(char c) noexcept {
+    return interdits.hote[static_cast<unsigned char>(c)];
+}
+constexpr bool est_domaine_interdit(char c) noexcept {
+    return interdits.domaine[static_cast<unsigned char>(c)];
 }
 
 // --- IPv6 -------------------------------------------------------------------------------------
 
 // The IPv6 parser, on the text between the brackets.
-std::expected<Hote, ErreurUrl> analyser_ipv6(std::u32string_view entree) {
+std::expected<Hote, ErreurUrl> analyser_ipv6(std::string_view entree) {
     const auto echec = std::unexpected(ErreurUrl::ipv6_invalide);
     std::array<std::uint16_t, 8> adresse{};
     std::size_t indice = 0;
     std::optional<std::size_t> compression;
     std::size_t p = 0;
-    const auto c = [&]() -> char32_t { return p < entree.size() ? entree[p] : 0xFFFFFFFF; };
+    const auto c = [&]() -> char32_t {
+        return p < entree.size() ? static_cast<unsigned char>(entree[p]) : 0xFFFFFFFF;
+    };
     // "If c is U+003A (:), then: if remaining does not start with U+003A (:), failure."
     if (c() == ':') {
-        if (entree.substr(1, 1) != U":") {
+        if (entree.substr(1, 1) != ":") {
             return echec;
         }
         p += 2;
@@ -197,14 +218,17 @@ std::optional<std::uint64_t> nombre_ipv4(std::string_view entree) {
 
 // "ends in a number": the last non-empty label is all digits or an IPv4 number.
 bool finit_par_un_nombre(std::string_view texte) {
-    auto parties = decouper_points(texte);
-    if (parties.back().empty()) {
-        if (parties.size() == 1) {
+    // "If the last item in parts is the empty string: if parts's size is 1, return false;
+    // remove the last item from parts."
+    if (texte.ends_with('.')) {
+        if (texte.size() == 1) {
             return false;
         }
-        parties.pop_back();
+        texte.remove_suffix(1);
     }
-    const std::string_view derniere = parties.back();
+    const auto point = texte.rfind('.');
+    const std::string_view derniere =
+        point == std::string_view::npos ? texte : texte.substr(point + 1);
     if (!derniere.empty() && derniere.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }
@@ -297,18 +321,18 @@ std::expected<std::string, ErreurUrl> uts46_vers_ascii(std::string_view domaine)
     }
 }
 
-std::expected<Hote, ErreurUrl> analyser_opaque(std::u32string_view entree) {
-    // "If input contains a forbidden host code point, return failure."
-    Hote hote;
-    hote.genre = entree.empty() ? Hote::Genre::vide : Hote::Genre::opaque;
-    for (const char32_t c : entree) {
+std::expected<Hote, ErreurUrl> analyser_opaque(std::string_view entree) {
+    // "If input contains a forbidden host code point, return failure." They are all ASCII.
+    for (const char c : entree) {
         if (est_hote_interdit(c)) {
             return std::unexpected(ErreurUrl::hote_interdit);
         }
-        // "Return the result of running UTF-8 percent-encode on input using the C0 control
-        // percent-encode set."
-        ajouter_code_pourcent(hote.nom, c, EnsembleCodage::controle_c0);
     }
+    // "Return the result of running UTF-8 percent-encode on input using the C0 control
+    // percent-encode set."
+    Hote hote;
+    hote.genre = entree.empty() ? Hote::Genre::vide : Hote::Genre::opaque;
+    ajouter_pourcent(hote.nom, entree, EnsembleCodage::controle_c0);
     return hote;
 }
 
@@ -321,11 +345,12 @@ std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domain
     }
     std::string resultat;
     // "If domain is an ASCII string, then set result to domain, lowercased": whatever Unicode
-    // ToASCII would say of its "xn--" labels, as browsers do (web compatibility).
+    // ToASCII would say of its "xn--" labels, as browsers do (web compatibility). UTS #46 maps
+    // ASCII to itself lowercased, so the ICU call is needed for non-ASCII domains only.
     if (ascii) {
-        resultat.reserve(domaine.size());
-        for (const char c : domaine) {
-            resultat.push_back(minuscule_ascii(c));
+        resultat.resize(domaine.size());
+        for (std::size_t i = 0; i < domaine.size(); ++i) {
+            resultat[i] = minuscule_ascii(domaine[i]);
         }
     } else {
         auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
@@ -340,14 +365,14 @@ std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domain
     }
     // "If result contains a forbidden domain code point, return failure."
     for (const char c : resultat) {
-        if (est_domaine_interdit(static_cast<unsigned char>(c))) {
+        if (est_domaine_interdit(c)) {
             return std::unexpected(ErreurUrl::hote_interdit);
         }
     }
     return resultat;
 }
 
-std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool opaque) {
+std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaque) {
     // "If input starts with U+005B ([), then: if input does not end with U+005D (]), failure."
     if (!entree.empty() && entree.front() == '[') {
         if (entree.size() < 2 || entree.back() != ']') {
@@ -359,13 +384,12 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool op
         return analyser_opaque(entree);
     }
     // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of
-    // input."
-    std::string octets;
-    for (const char32_t c : entree) {
-        ajouter_utf8(octets, c);
+    // input." Without "%" the input is its own percent-decoding, and it is valid UTF-8 already.
+    std::string decode;
+    if (entree.find('%') != std::string_view::npos) {
+        decode = utf8_remplace(decoder_pourcent(entree));
     }
-    const std::string domaine = utf8_remplace(decoder_pourcent(octets));
-    auto ascii = domaine_vers_ascii(domaine);
+    auto ascii = domaine_vers_ascii(decode.empty() ? entree : std::string_view(decode));
     if (!ascii) {
         return std::unexpected(ascii.error());
     }
@@ -377,6 +401,14 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool op
     hote.genre = Hote::Genre::domaine;
     hote.nom = std::move(*ascii);
     return hote;
+}
+
+void ajouter_hote(std::string& sortie, const Hote& hote) {
+    if (hote.genre == Hote::Genre::ipv4 || hote.genre == Hote::Genre::ipv6) {
+        sortie += serialiser_hote(hote);
+    } else {
+        sortie += hote.nom;
+    }
 }
 
 std::string serialiser_hote(const Hote& hote) {

@@ -8,7 +8,8 @@
 namespace logique {
 namespace {
 
-using Table = std::array<bool, 128>;
+// One entry per byte: every byte above U+007E is in every set.
+using Table = std::array<bool, 256>;
 
 constexpr Table table_de(EnsembleCodage ensemble) {
     Table t{};
@@ -20,7 +21,9 @@ constexpr Table table_de(EnsembleCodage ensemble) {
     for (std::size_t c = 0; c < 0x20; ++c) {
         t[c] = true;
     }
-    t[0x7F] = true;
+    for (std::size_t c = 0x7F; c < t.size(); ++c) {
+        t[c] = true;
+    }
     switch (ensemble) {
     case EnsembleCodage::controle_c0:
         break;
@@ -73,23 +76,20 @@ int valeur_hex(char c) noexcept {
 
 } // namespace
 
-bool dans_ensemble(EnsembleCodage ensemble, char32_t c) noexcept {
-    return c >= 0x80 || tables[static_cast<std::size_t>(ensemble)][c];
-}
-
-void ajouter_code_pourcent(std::string& sortie, char32_t c, EnsembleCodage ensemble) {
-    if (!dans_ensemble(ensemble, c)) {
-        sortie.push_back(static_cast<char>(c));
-        return;
+void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage ensemble) {
+    const Table& table = tables[static_cast<std::size_t>(ensemble)];
+    std::size_t debut = 0; // start of the run of bytes kept as they are
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (!table[b]) {
+            continue;
+        }
+        sortie.append(utf8.data() + debut, i - debut);
+        const char code[3] = {'%', hex_majuscule[b >> 4], hex_majuscule[b & 0x0F]};
+        sortie.append(code, 3);
+        debut = i + 1;
     }
-    std::string octets;
-    ajouter_utf8(octets, c);
-    for (const char o : octets) {
-        const auto b = static_cast<unsigned char>(o);
-        sortie.push_back('%');
-        sortie.push_back(hex_majuscule[b >> 4]);
-        sortie.push_back(hex_majuscule[b & 0x0F]);
-    }
+    sortie.append(utf8.data() + debut, utf8.size() - debut);
 }
 
 std::string decoder_pourcent(std::string_view octets) {
@@ -110,12 +110,52 @@ std::string decoder_pourcent(std::string_view octets) {
     return sortie;
 }
 
-std::string utf8_remplace(std::string octets) {
-    bool ascii = true;
-    for (const char o : octets) {
-        ascii = ascii && static_cast<unsigned char>(o) < 0x80;
+bool est_utf8_valide(std::string_view octets) noexcept {
+    const auto suite = [&](std::size_t i, unsigned min, unsigned max) {
+        if (i >= octets.size()) {
+            return false;
+        }
+        const auto b = static_cast<unsigned char>(octets[i]);
+        return b >= min && b <= max;
+    };
+    for (std::size_t i = 0; i < octets.size();) {
+        const auto b = static_cast<unsigned char>(octets[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+        std::size_t longueur = 0;
+        unsigned min = 0x80;
+        unsigned max = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            longueur = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            longueur = 3;
+            min = b == 0xE0 ? 0xA0 : 0x80;
+            max = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            longueur = 4;
+            min = b == 0xF0 ? 0x90 : 0x80;
+            max = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (!suite(i + 1, min, max)) {
+            return false;
+        }
+        for (std::size_t k = 2; k < longueur; ++k) {
+            if (!suite(i + k, 0x80, 0xBF)) {
+                return false;
+            }
+        }
+        i += longueur;
     }
-    if (ascii) {
+    return true;
+}
+
+std::string utf8_remplace(std::string octets) {
+    if (est_utf8_valide(octets)) {
         return octets;
     }
     std::string sortie;

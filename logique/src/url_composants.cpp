@@ -1,4 +1,5 @@
 // What a parsed URL shows: its serialisation, the getters of the URL API and its origin.
+#include "logique/hote.h"
 #include "logique/url.h"
 
 #include <array>
@@ -20,16 +21,35 @@ constexpr std::array<SchemaSpecial, 6> schemas_speciaux = {{
     {"wss", 443},
 }};
 
-std::string chemin_serialise(const Url& url) {
+void ajouter_chemin(std::string& sortie, const Url& url) {
     if (url.chemin_opaque) {
-        return *url.chemin_opaque;
+        sortie += *url.chemin_opaque;
+        return;
     }
-    std::string sortie;
     for (const auto& segment : url.chemin) {
         sortie.push_back('/');
         sortie += segment;
     }
+}
+
+std::string chemin_serialise(const Url& url) {
+    std::string sortie;
+    ajouter_chemin(sortie, url);
     return sortie;
+}
+
+// The length of the serialisation, or a little more: the output is allocated once.
+std::size_t taille_serialisee(const Url& url) {
+    constexpr std::size_t marge = 64; // separators, a port, an IP address
+    std::size_t taille = marge + url.schema.size() + url.utilisateur.size() +
+                         url.mot_de_passe.size() + (url.hote ? url.hote->nom.size() : 0) +
+                         (url.chemin_opaque ? url.chemin_opaque->size() : 0) +
+                         (url.requete ? url.requete->size() : 0) +
+                         (url.fragment ? url.fragment->size() : 0);
+    for (const auto& segment : url.chemin) {
+        taille += segment.size() + 1;
+    }
+    return taille;
 }
 
 // Built by appending: GCC 12 at -O3 wrongly flags `"?" + texte` with -Wrestrict.
@@ -81,7 +101,10 @@ bool Url::est_special() const noexcept {
 }
 
 std::string serialiser_url(const Url& url, bool sans_fragment) {
-    std::string sortie = prefixe(url.schema, ':');
+    std::string sortie;
+    sortie.reserve(taille_serialisee(url));
+    sortie += url.schema;
+    sortie += ':';
     if (url.hote) {
         sortie += "//";
         if (url.a_identifiants()) {
@@ -92,7 +115,7 @@ std::string serialiser_url(const Url& url, bool sans_fragment) {
             }
             sortie += '@';
         }
-        sortie += serialiser_hote(*url.hote);
+        ajouter_hote(sortie, *url.hote);
         ajouter_port(sortie, url.port);
     } else if (!url.chemin_opaque && url.chemin.size() > 1 && url.chemin.front().empty()) {
         // "If url's host is null, url does not have an opaque path, url's path's size is greater
@@ -100,7 +123,7 @@ std::string serialiser_url(const Url& url, bool sans_fragment) {
         // it the path's "//" would read back as an authority.
         sortie += "/.";
     }
-    sortie += chemin_serialise(url);
+    ajouter_chemin(sortie, url);
     if (url.requete) {
         sortie += '?';
         sortie += *url.requete;

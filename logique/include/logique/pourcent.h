@@ -19,14 +19,17 @@ enum class EnsembleCodage {
     formulaire,        // component + ! ' ( ) ~
 };
 
-[[nodiscard]] bool dans_ensemble(EnsembleCodage ensemble, char32_t c) noexcept;
-
-// UTF-8 percent-encodes one code point: appended as is when outside the set, else each byte of
-// its UTF-8 form as "%XX" (upper-case hex).
-void ajouter_code_pourcent(std::string& sortie, char32_t c, EnsembleCodage ensemble);
+// UTF-8 percent-encodes valid UTF-8 text: each code point outside the set is appended as is,
+// each byte of the others as "%XX" (upper-case hex). Every byte of a non-ASCII code point is
+// above U+007E, so the text is encoded byte by byte, runs of plain bytes in one append.
+void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage ensemble);
 
 // Percent-decodes bytes: "%XX" with two hex digits becomes that byte, anything else is kept.
 [[nodiscard]] std::string decoder_pourcent(std::string_view octets);
+
+// True when the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
+// U+10FFFF).
+[[nodiscard]] bool est_utf8_valide(std::string_view octets) noexcept;
 
 // The bytes as valid UTF-8: each invalid sequence becomes U+FFFD.
 [[nodiscard]] std::string utf8_remplace(std::string octets);
