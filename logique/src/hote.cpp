@@ -339,26 +339,36 @@ std::expected<Hote, ErreurUrl> analyser_opaque(std::string_view entree) {
 } // namespace
 
 std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domaine) {
-    bool ascii = true;
+    unsigned char octets = 0;
     for (const char c : domaine) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        octets |= static_cast<unsigned char>(c);
     }
+    const bool ascii = octets < 0x80;
     std::string resultat;
     // "If domain is an ASCII string, then set result to domain, lowercased": whatever Unicode
     // ToASCII would say of its "xn--" labels, as browsers do (web compatibility). UTS #46 maps
     // ASCII to itself lowercased, so the ICU call is needed for non-ASCII domains only.
     if (ascii) {
+        // Forbidden domain code points are no letters: they are looked for while lowercasing.
         resultat.resize(domaine.size());
+        bool interdit = false;
         for (std::size_t i = 0; i < domaine.size(); ++i) {
             resultat[i] = minuscule_ascii(domaine[i]);
+            interdit |= est_domaine_interdit(domaine[i]);
         }
-    } else {
-        auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
-        if (!converti) {
-            return converti;
+        if (resultat.empty()) {
+            return std::unexpected(ErreurUrl::domaine_invalide);
         }
-        resultat = std::move(*converti);
+        if (interdit) {
+            return std::unexpected(ErreurUrl::hote_interdit);
+        }
+        return resultat;
     }
+    auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
+    if (!converti) {
+        return converti;
+    }
+    resultat = std::move(*converti);
     // "If result is the empty string, domain-to-ASCII validation error, return failure."
     if (resultat.empty()) {
         return std::unexpected(ErreurUrl::domaine_invalide);

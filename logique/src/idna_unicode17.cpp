@@ -9,8 +9,10 @@
 
 #include "logique/texte.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace logique {
 namespace {
@@ -44,12 +46,13 @@ std::string mapper_uts46_unicode17(std::string_view domaine_utf8) {
     std::string sortie;
     sortie.reserve(domaine_utf8.size());
     for (const char32_t c : decoder_utf8(domaine_utf8)) {
+        // The ranges are sorted and apart: the one that may hold c is the last starting at or
+        // before it.
+        const auto suivante = std::partition_point(plages.begin(), plages.end(),
+                                                   [c](const Plage& p) { return p.premier <= c; });
         const Plage* trouvee = nullptr;
-        for (const auto& p : plages) {
-            if (c >= p.premier && c <= p.dernier) {
-                trouvee = &p;
-                break;
-            }
+        if (suivante != plages.begin() && c <= std::prev(suivante)->dernier) {
+            trouvee = &*std::prev(suivante);
         }
         if (trouvee == nullptr) {
             ajouter_utf8(sortie, c);

@@ -8,46 +8,13 @@
 namespace logique {
 namespace {
 
-// One entry per byte: every byte above U+007E is in every set.
+// One entry per byte and set.
 using Table = std::array<bool, 256>;
 
 constexpr Table table_de(EnsembleCodage ensemble) {
     Table t{};
-    const auto ajouter = [&t](std::string_view caracteres) {
-        for (const char c : caracteres) {
-            t[static_cast<unsigned char>(c)] = true;
-        }
-    };
-    for (std::size_t c = 0; c < 0x20; ++c) {
-        t[c] = true;
-    }
-    for (std::size_t c = 0x7F; c < t.size(); ++c) {
-        t[c] = true;
-    }
-    switch (ensemble) {
-    case EnsembleCodage::controle_c0:
-        break;
-    case EnsembleCodage::fragment:
-        ajouter(" \"<>`");
-        break;
-    case EnsembleCodage::requete:
-        ajouter(" \"#<>");
-        break;
-    case EnsembleCodage::requete_speciale:
-        ajouter(" \"#<>'");
-        break;
-    case EnsembleCodage::formulaire:
-        ajouter("!'()~");
-        [[fallthrough]];
-    case EnsembleCodage::composant:
-        ajouter("$%&+,");
-        [[fallthrough]];
-    case EnsembleCodage::infos_utilisateur:
-        ajouter("/:;=@[\\]|");
-        [[fallthrough]];
-    case EnsembleCodage::chemin:
-        ajouter(" \"#<>?^`{}");
-        break;
+    for (std::size_t octet = 0; octet < t.size(); ++octet) {
+        t[octet] = dans_ensemble(ensemble, static_cast<unsigned char>(octet));
     }
     return t;
 }
@@ -76,8 +43,14 @@ int valeur_hex(char c) noexcept {
 
 } // namespace
 
+void ajouter_octet_pourcent(std::string& sortie, unsigned char octet) {
+    const char code[3] = {'%', hex_majuscule[octet >> 4], hex_majuscule[octet & 0x0F]};
+    sortie.append(code, 3);
+}
+
 void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage ensemble) {
     const Table& table = tables[static_cast<std::size_t>(ensemble)];
+    sortie.reserve(sortie.size() + utf8.size());
     std::size_t debut = 0; // start of the run of bytes kept as they are
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -85,8 +58,7 @@ void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage
             continue;
         }
         sortie.append(utf8.data() + debut, i - debut);
-        const char code[3] = {'%', hex_majuscule[b >> 4], hex_majuscule[b & 0x0F]};
-        sortie.append(code, 3);
+        ajouter_octet_pourcent(sortie, b);
         debut = i + 1;
     }
     sortie.append(utf8.data() + debut, utf8.size() - debut);

@@ -12,6 +12,10 @@
 #include "logique/pourcent.h"
 #include "logique/texte.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace logique {
 namespace {
 
@@ -43,9 +47,15 @@ bool commence_par_lecteur_windows(std::string_view s) {
 }
 
 bool est_point_simple(std::string_view s) {
+    if (s.empty() || (s[0] != '.' && s[0] != '%')) {
+        return false;
+    }
     return s == "." || egal_sans_casse_ascii(s, "%2e");
 }
 bool est_double_point(std::string_view s) {
+    if (s.size() < 2 || (s[0] != '.' && s[0] != '%')) {
+        return false;
+    }
     return s == ".." || egal_sans_casse_ascii(s, ".%2e") || egal_sans_casse_ascii(s, "%2e.") ||
            egal_sans_casse_ascii(s, "%2e%2e");
 }
@@ -58,12 +68,47 @@ std::string minuscules(std::string_view s) {
     return sortie;
 }
 
-// The end of a run of bytes that a state appends: the first byte of `fins` at or after `debut`,
-// or the end of the input.
-template <std::size_t N>
-std::size_t fin_de_suite(std::string_view s, std::size_t debut, const char (&fins)[N]) {
-    const auto position = s.find_first_of(std::string_view(fins, N - 1), debut);
-    return position == std::string_view::npos ? s.size() : position;
+// Classes of the bytes that end a run in some state, one bit each, so that a run is found with
+// one table lookup a byte.
+enum Classe : std::uint8_t {
+    fin_de_partie = 1,     // / ? #: end of an authority, host, port or path segment
+    barre_inverse = 2,     // \ : the same for special URLs
+    fin_hote = 4,          // : [ ]: the host state looks at them
+    fin_chemin_opaque = 8, // ? # space
+    classe_arobase = 16,   // @: user information before it
+    coder_chemin = 32,     // in the path percent-encode set
+};
+
+constexpr std::array<std::uint8_t, 256> classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    const auto marquer = [&t](std::string_view octets, Classe classe) {
+        for (const char c : octets) {
+            t[static_cast<unsigned char>(c)] |= classe;
+        }
+    };
+    marquer("/?#", fin_de_partie);
+    marquer("\\", barre_inverse);
+    marquer(":[]", fin_hote);
+    marquer("?# ", fin_chemin_opaque);
+    marquer("@", classe_arobase);
+    for (std::size_t octet = 0; octet < t.size(); ++octet) {
+        if (dans_ensemble(EnsembleCodage::chemin, static_cast<unsigned char>(octet))) {
+            t[octet] |= coder_chemin;
+        }
+    }
+    return t;
+}();
+
+constexpr std::uint8_t classe(char c) noexcept {
+    return classes[static_cast<unsigned char>(c)];
+}
+
+// The first byte from `debut` in one of the classes of `masque`, or the end of the input.
+std::size_t chercher(std::string_view s, std::size_t debut, std::uint8_t masque) noexcept {
+    while (debut < s.size() && (classe(s[debut]) & masque) == 0) {
+        ++debut;
+    }
+    return debut;
 }
 
 enum class Etat {
@@ -91,20 +136,19 @@ enum class Etat {
 
 class Analyseur {
 public:
-    Analyseur(std::string_view entree, const Url* base) : entree_(entree), base_(base) {}
+    // Fills `url`, which starts empty.
+    Analyseur(std::string_view entree, const Url* base, Url& url)
+        : entree_(entree), base_(base), url_(url) {}
 
-    std::expected<Url, ErreurUrl> executer() {
+    std::expected<void, ErreurUrl> executer() {
         // "Keep running the state machine. If after a run pointer points to the EOF code point,
         // go to the next step. Otherwise, increase pointer by 1 and continue."
         // The pointer is unsigned: "decrease pointer by 1" at 0 wraps around and the increase
         // brings it back to 0, as the Standard's -1 then +1 does.
         for (;;) {
             const char32_t c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
-            if (auto r = pas(c); !r) {
-                return std::unexpected(r.error());
-            }
-            if (p_ == entree_.size()) {
-                return std::move(url_);
+            if (auto r = pas(c); !r || p_ == entree_.size()) {
+                return r;
             }
             ++p_;
         }
@@ -166,10 +210,13 @@ private:
     // Whether the byte at `i` ends a path segment, a host or an authority: / and, for special
     // URLs, \.
     bool est_barre(char32_t c) const { return c == '/' || (special() && c == '\\'); }
-    // The first byte from `debut` that ends the authority, host or port: / ? # or, when special, \.
+    // The classes that end an authority, host, port or path segment: / ? # and, for special
+    // URLs, \.
+    std::uint8_t fins_de_partie() const {
+        return special() ? fin_de_partie | barre_inverse : fin_de_partie;
+    }
     std::size_t fin_d_autorite(std::size_t debut) const {
-        return special() ? fin_de_suite(entree_, debut, "/?#\\")
-                         : fin_de_suite(entree_, debut, "/?#");
+        return chercher(entree_, debut, fins_de_partie());
     }
     bool special() const { return special_; }
     void fixer_schema(std::string schema) {
@@ -388,11 +435,18 @@ private:
     Resultat autorite(char32_t) {
         // The buffer runs to the end of the authority: "If c is the EOF code point, U+002F (/),
         // U+003F (?), or U+0023 (#), or url is special and c is U+005C (\)".
-        const auto texte = entree_.substr(p_, fin_d_autorite(p_) - p_);
+        const std::uint8_t fins = fins_de_partie();
+        std::size_t fin_autorite = p_;
+        std::size_t arobase = std::string_view::npos;
+        while ((fin_autorite = chercher(entree_, fin_autorite, fins | classe_arobase)) <
+                   entree_.size() &&
+               entree_[fin_autorite] == '@') {
+            arobase = fin_autorite++ - p_;
+        }
+        const auto texte = entree_.substr(p_, fin_autorite - p_);
         // "If c is U+0040 (@)": the buffer up to the last "@" is the user information. Each
         // earlier "@" ("If atSignSeen is true, then prepend "%40" to buffer") and each ":" past
         // the first (which starts the password) are in the userinfo percent-encode set.
-        const auto arobase = texte.rfind('@');
         if (arobase != std::string_view::npos) {
             const auto infos = texte.substr(0, arobase);
             const auto deux_points = infos.find(':');
@@ -422,17 +476,14 @@ private:
         // insideBrackets to false. Append c to buffer." The buffer ends at a ":" outside
         // brackets or at the end of the authority.
         const std::size_t debut = p_;
+        const std::uint8_t fins = fins_de_partie();
         bool entre_crochets = false;
-        for (; p_ < entree_.size(); ++p_) {
-            const char32_t c = static_cast<unsigned char>(entree_[p_]);
-            if ((c == ':' && !entre_crochets) || est_barre(c) || c == '?' || c == '#') {
+        for (; (p_ = chercher(entree_, p_, fins | fin_hote)) < entree_.size(); ++p_) {
+            const char c = entree_[p_];
+            if ((classe(c) & fins) != 0 || (c == ':' && !entre_crochets)) {
                 break;
             }
-            if (c == '[') {
-                entre_crochets = true;
-            } else if (c == ']') {
-                entre_crochets = false;
-            }
+            entre_crochets = c == '[' || (entre_crochets && c != ']');
         }
         const auto tampon = entree_.substr(debut, p_ - debut);
         if (p_ < entree_.size() && entree_[p_] == ':') {
@@ -617,17 +668,22 @@ private:
 
     // path state
     Resultat chemin(char32_t c) {
-        const bool barre = est_barre(c);
-        if (!(c == fin || barre || c == '?' || c == '#')) {
+        if (!(c == fin || est_barre(c) || c == '?' || c == '#')) {
             // "UTF-8 percent-encode c using the path percent-encode set and append the result
-            // to buffer": the whole segment up to its end.
-            const std::size_t fin_segment =
-                special() ? fin_de_suite(entree_, p_, "/\\?#") : fin_de_suite(entree_, p_, "/?#");
-            ajouter_pourcent(segment_, entree_.substr(p_, fin_segment - p_),
-                             EnsembleCodage::chemin);
-            p_ = fin_segment - 1;
-            return {};
+            // to buffer": the whole segment, its plain runs at once, then its end is c.
+            const std::uint8_t fins = fins_de_partie();
+            for (;;) {
+                const std::size_t debut = p_;
+                p_ = chercher(entree_, p_, fins | coder_chemin);
+                segment_.append(entree_.substr(debut, p_ - debut));
+                if (p_ == entree_.size() || (classe(entree_[p_]) & fins) != 0) {
+                    break;
+                }
+                ajouter_octet_pourcent(segment_, static_cast<unsigned char>(entree_[p_++]));
+            }
+            c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
         }
+        const bool barre = est_barre(c);
         if (url_.chemin.capacity() == 0) {
             // Room for every segment left, so that the path grows without moving.
             url_.chemin.reserve(compter_segments());
@@ -660,18 +716,14 @@ private:
         return {};
     }
 
-    // The number of path segments from the pointer: one more than the slashes before the query
-    // or fragment.
+    // The number of path segments from the pointer, or a few more: one more than the slashes
+    // left in the input.
     std::size_t compter_segments() const {
-        std::size_t n = 1;
-        for (std::size_t i = p_; i < entree_.size(); ++i) {
-            const char32_t c = static_cast<unsigned char>(entree_[i]);
-            if (c == '?' || c == '#') {
-                break;
-            }
-            n += est_barre(c) ? 1U : 0U;
+        std::size_t barres = 0;
+        for (const char octet : entree_.substr(p_)) {
+            barres += octet == '/' ? 1U : 0U;
         }
-        return n;
+        return barres + 1;
     }
 
     // opaque path state
@@ -689,7 +741,7 @@ private:
         } else if (c != fin) {
             // "UTF-8 percent-encode c using the C0 control percent-encode set": up to the next
             // ? # or space.
-            const std::size_t fin_suite = fin_de_suite(entree_, p_, "?# ");
+            const std::size_t fin_suite = chercher(entree_, p_, fin_chemin_opaque);
             ajouter_pourcent(*url_.chemin_opaque, entree_.substr(p_, fin_suite - p_),
                              EnsembleCodage::controle_c0);
             p_ = fin_suite - 1;
@@ -704,7 +756,7 @@ private:
         } else if (c != fin) {
             // "Percent-encode after encoding, with encoding, buffer, and queryPercentEncodeSet":
             // with UTF-8 that is each code point UTF-8 percent-encoded in turn, up to the "#".
-            const std::size_t fin_requete = fin_de_suite(entree_, p_, "#");
+            const std::size_t fin_requete = std::min(entree_.find('#', p_), entree_.size());
             ajouter_pourcent(*url_.requete, entree_.substr(p_, fin_requete - p_),
                              special() ? EnsembleCodage::requete_speciale
                                        : EnsembleCodage::requete);
@@ -725,7 +777,7 @@ private:
 
     std::string_view entree_;
     const Url* base_;
-    Url url_;
+    Url& url_;
     Etat etat_ = Etat::debut_schema;
     std::size_t p_ = 0;
     std::size_t debut_schema_ = 0;
@@ -744,13 +796,16 @@ std::string_view preparer(std::string_view entree, std::string& copie) {
     while (!entree.empty() && static_cast<unsigned char>(entree.back()) <= 0x20) {
         entree.remove_suffix(1);
     }
-    bool blancs = false;
-    bool ascii = true;
+    // Written without branches or lookups so that the compiler can take many bytes at a time.
+    unsigned char octets = 0;
+    unsigned char blancs_vus = 0;
     for (const char c : entree) {
-        blancs = blancs || c == '\t' || c == '\n' || c == '\r';
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        const auto b = static_cast<unsigned char>(c);
+        octets |= b;
+        blancs_vus |= static_cast<unsigned char>((b == '\t') | (b == '\n') | (b == '\r'));
     }
-    const bool valide = ascii || est_utf8_valide(entree);
+    const bool blancs = blancs_vus != 0;
+    const bool valide = octets < 0x80 || est_utf8_valide(entree);
     if (!blancs && valide) {
         return entree;
     }
@@ -787,7 +842,12 @@ std::string_view texte_erreur_url(ErreurUrl erreur) noexcept {
 
 std::expected<Url, ErreurUrl> analyser_url(std::string_view entree, const Url* base) {
     std::string copie;
-    return Analyseur(preparer(entree, copie), base).executer();
+    // One object returned on every path, so that the URL is built where the caller keeps it.
+    std::expected<Url, ErreurUrl> resultat;
+    if (auto r = Analyseur(preparer(entree, copie), base, *resultat).executer(); !r) {
+        resultat = std::unexpected(r.error());
+    }
+    return resultat;
 }
 
 } // namespace logique

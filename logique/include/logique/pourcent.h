@@ -19,6 +19,38 @@ enum class EnsembleCodage {
     formulaire,        // component + ! ' ( ) ~
 };
 
+// Whether a byte is in the set: every byte of a non-ASCII code point is, being above U+007E.
+[[nodiscard]] constexpr bool dans_ensemble(EnsembleCodage ensemble, unsigned char octet) noexcept {
+    const auto parmi = [octet](std::string_view octets) {
+        return octets.find(static_cast<char>(octet)) != std::string_view::npos;
+    };
+    if (octet < 0x20 || octet > 0x7E) {
+        return true;
+    }
+    switch (ensemble) {
+    case EnsembleCodage::controle_c0:
+        return false;
+    case EnsembleCodage::fragment:
+        return parmi(" \"<>`");
+    case EnsembleCodage::requete:
+        return parmi(" \"#<>");
+    case EnsembleCodage::requete_speciale:
+        return parmi(" \"#<>'");
+    case EnsembleCodage::chemin:
+        return parmi(" \"#<>?^`{}");
+    case EnsembleCodage::infos_utilisateur:
+        return dans_ensemble(EnsembleCodage::chemin, octet) || parmi("/:;=@[\\]|");
+    case EnsembleCodage::composant:
+        return dans_ensemble(EnsembleCodage::infos_utilisateur, octet) || parmi("$%&+,");
+    case EnsembleCodage::formulaire:
+        return dans_ensemble(EnsembleCodage::composant, octet) || parmi("!'()~");
+    }
+    return true;
+}
+
+// Appends one byte as "%XX" (upper-case hex).
+void ajouter_octet_pourcent(std::string& sortie, unsigned char octet);
+
 // UTF-8 percent-encodes valid UTF-8 text: each code point outside the set is appended as is,
 // each byte of the others as "%XX" (upper-case hex). Every byte of a non-ASCII code point is
 // above U+007E, so the text is encoded byte by byte, runs of plain bytes in one append.
