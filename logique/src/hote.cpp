@@ -4,6 +4,7 @@
 #include "logique/pourcent.h"
 #include "logique/texte.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/uidna.h>
 #include <vector>
@@ -321,6 +322,25 @@ std::expected<std::string, ErreurUrl> uts46_vers_ascii(std::string_view domaine)
     }
 }
 
+// Domain to ASCII of the common case in one pass: a non-empty ASCII domain without a forbidden
+// domain code point (so without "%") is its own result, lowercased. Forbidden code points are no
+// letters, so they are looked for while lowercasing. False for any other domain, left to the full
+// path (`resultat` then holds the domain lowercased).
+bool ascii_simple(std::string_view domaine, std::string& resultat) {
+    unsigned char octets = 0;
+    bool interdit = false;
+    // The size the callback receives may be the larger capacity (libstdc++ 12): it is not used.
+    resultat.resize_and_overwrite(domaine.size(), [&](char* sortie, std::size_t) {
+        for (std::size_t i = 0; i < domaine.size(); ++i) {
+            sortie[i] = minuscule_ascii(domaine[i]);
+            octets |= static_cast<unsigned char>(domaine[i]);
+            interdit |= est_domaine_interdit(domaine[i]);
+        }
+        return domaine.size();
+    });
+    return !domaine.empty() && octets < 0x80 && !interdit;
+}
+
 std::expected<Hote, ErreurUrl> analyser_opaque(std::string_view entree) {
     // "If input contains a forbidden host code point, return failure." They are all ASCII.
     for (const char c : entree) {
@@ -339,45 +359,28 @@ std::expected<Hote, ErreurUrl> analyser_opaque(std::string_view entree) {
 } // namespace
 
 std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domaine) {
-    unsigned char octets = 0;
-    for (const char c : domaine) {
-        octets |= static_cast<unsigned char>(c);
-    }
-    const bool ascii = octets < 0x80;
     std::string resultat;
     // "If domain is an ASCII string, then set result to domain, lowercased": whatever Unicode
     // ToASCII would say of its "xn--" labels, as browsers do (web compatibility). UTS #46 maps
     // ASCII to itself lowercased, so the ICU call is needed for non-ASCII domains only.
-    if (ascii) {
-        // Forbidden domain code points are no letters: they are looked for while lowercasing.
-        resultat.resize(domaine.size());
-        bool interdit = false;
-        for (std::size_t i = 0; i < domaine.size(); ++i) {
-            resultat[i] = minuscule_ascii(domaine[i]);
-            interdit |= est_domaine_interdit(domaine[i]);
-        }
-        if (resultat.empty()) {
-            return std::unexpected(ErreurUrl::domaine_invalide);
-        }
-        if (interdit) {
-            return std::unexpected(ErreurUrl::hote_interdit);
-        }
+    if (ascii_simple(domaine, resultat)) {
         return resultat;
     }
-    auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
-    if (!converti) {
-        return converti;
+    if (std::ranges::any_of(domaine,
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
+        if (!converti) {
+            return converti;
+        }
+        resultat = std::move(*converti);
     }
-    resultat = std::move(*converti);
     // "If result is the empty string, domain-to-ASCII validation error, return failure."
     if (resultat.empty()) {
         return std::unexpected(ErreurUrl::domaine_invalide);
     }
     // "If result contains a forbidden domain code point, return failure."
-    for (const char c : resultat) {
-        if (est_domaine_interdit(c)) {
-            return std::unexpected(ErreurUrl::hote_interdit);
-        }
+    if (std::ranges::any_of(resultat, est_domaine_interdit)) {
+        return std::unexpected(ErreurUrl::hote_interdit);
     }
     return resultat;
 }
@@ -393,32 +396,26 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaqu
     if (opaque) {
         return analyser_opaque(entree);
     }
-    // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of
-    // input." Without "%" the input is its own percent-decoding, and it is valid UTF-8 already.
-    std::string decode;
-    if (entree.find('%') != std::string_view::npos) {
-        decode = utf8_remplace(decoder_pourcent(entree));
-    }
-    auto ascii = domaine_vers_ascii(decode.empty() ? entree : std::string_view(decode));
-    if (!ascii) {
-        return std::unexpected(ascii.error());
+    // An ASCII input without "%" is its own percent-decoding and UTF-8 decoding: the common case
+    // is done in one pass.
+    std::string ascii;
+    if (!ascii_simple(entree, ascii)) {
+        // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding
+        // of input."
+        auto converti = domaine_vers_ascii(utf8_remplace(decoder_pourcent(entree)));
+        if (!converti) {
+            return std::unexpected(converti.error());
+        }
+        ascii = std::move(*converti);
     }
     // "If asciiDomain ends in a number, return the result of IPv4 parsing asciiDomain."
-    if (finit_par_un_nombre(*ascii)) {
-        return analyser_ipv4(*ascii);
+    if (finit_par_un_nombre(ascii)) {
+        return analyser_ipv4(ascii);
     }
     Hote hote;
     hote.genre = Hote::Genre::domaine;
-    hote.nom = std::move(*ascii);
+    hote.nom = std::move(ascii);
     return hote;
-}
-
-void ajouter_hote(std::string& sortie, const Hote& hote) {
-    if (hote.genre == Hote::Genre::ipv4 || hote.genre == Hote::Genre::ipv6) {
-        sortie += serialiser_hote(hote);
-    } else {
-        sortie += hote.nom;
-    }
 }
 
 std::string serialiser_hote(const Hote& hote) {

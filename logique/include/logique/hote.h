@@ -13,9 +13,6 @@ namespace logique {
 // Parses a host, given as valid UTF-8; `opaque` for the host of a URL whose scheme is not special.
 [[nodiscard]] std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaque);
 
-// Appends the host as serialiser_hote gives it, without a string of its own for names.
-void ajouter_hote(std::string& sortie, const Hote& hote);
-
 // Domain to ASCII with the URL Standard's lenient options (no hyphen or DNS length checks).
 [[nodiscard]] std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domaine);
 
