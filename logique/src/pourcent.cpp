@@ -52,13 +52,23 @@ void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage
     const Table& table = tables[static_cast<std::size_t>(ensemble)];
     sortie.reserve(sortie.size() + utf8.size());
     std::size_t debut = 0; // start of the run of bytes kept as they are
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (!table[b]) {
-            continue;
+    std::size_t i = 0;
+    for (;; ++i) {
+        // Four bytes a test while they last: one branch instead of four.
+        for (; i + 4 <= utf8.size(); i += 4) {
+            const auto* o = reinterpret_cast<const unsigned char*>(utf8.data() + i);
+            if ((table[o[0]] | table[o[1]] | table[o[2]] | table[o[3]]) != 0) {
+                break;
+            }
+        }
+        while (i < utf8.size() && !table[static_cast<unsigned char>(utf8[i])]) {
+            ++i;
+        }
+        if (i == utf8.size()) {
+            break;
         }
         sortie.append(utf8.data() + debut, i - debut);
-        ajouter_octet_pourcent(sortie, b);
+        ajouter_octet_pourcent(sortie, static_cast<unsigned char>(utf8[i]));
         debut = i + 1;
     }
     sortie.append(utf8.data() + debut, utf8.size() - debut);

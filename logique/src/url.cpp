@@ -105,6 +105,13 @@ constexpr std::uint8_t classe(char c) noexcept {
 
 // The first byte from `debut` in one of the classes of `masque`, or the end of the input.
 std::size_t chercher(std::string_view s, std::size_t debut, std::uint8_t masque) noexcept {
+    // Four bytes a test while they last: one branch instead of four.
+    for (; debut + 4 <= s.size(); debut += 4) {
+        const char* o = s.data() + debut;
+        if (((classe(o[0]) | classe(o[1]) | classe(o[2]) | classe(o[3])) & masque) != 0) {
+            break;
+        }
+    }
     while (debut < s.size() && (classe(s[debut]) & masque) == 0) {
         ++debut;
     }
@@ -436,14 +443,14 @@ private:
         // The buffer runs to the end of the authority: "If c is the EOF code point, U+002F (/),
         // U+003F (?), or U+0023 (#), or url is special and c is U+005C (\)".
         const std::uint8_t fins = fins_de_partie();
-        std::size_t fin_autorite = p_;
         std::size_t arobase = std::string_view::npos;
-        while ((fin_autorite = chercher(entree_, fin_autorite, fins | classe_arobase)) <
+        fin_autorite_ = p_;
+        while ((fin_autorite_ = chercher(entree_, fin_autorite_, fins | classe_arobase)) <
                    entree_.size() &&
-               entree_[fin_autorite] == '@') {
-            arobase = fin_autorite++ - p_;
+               entree_[fin_autorite_] == '@') {
+            arobase = fin_autorite_++ - p_;
         }
-        const auto texte = entree_.substr(p_, fin_autorite - p_);
+        const auto texte = entree_.substr(p_, fin_autorite_ - p_);
         // "If c is U+0040 (@)": the buffer up to the last "@" is the user information. Each
         // earlier "@" ("If atSignSeen is true, then prepend "%40" to buffer") and each ":" past
         // the first (which starts the password) are in the userinfo percent-encode set.
@@ -474,16 +481,20 @@ private:
     Resultat hote(char32_t) {
         // "If c is U+005B ([), set insideBrackets to true. If c is U+005D (]), set
         // insideBrackets to false. Append c to buffer." The buffer ends at a ":" outside
-        // brackets or at the end of the authority.
+        // brackets or at the end of the authority (found by the authority state).
         const std::size_t debut = p_;
-        const std::uint8_t fins = fins_de_partie();
-        bool entre_crochets = false;
-        for (; (p_ = chercher(entree_, p_, fins | fin_hote)) < entree_.size(); ++p_) {
-            const char c = entree_[p_];
-            if ((classe(c) & fins) != 0 || (c == ':' && !entre_crochets)) {
-                break;
+        const auto autorite = entree_.substr(debut, fin_autorite_ - debut);
+        if (autorite.find('[') == std::string_view::npos) {
+            p_ = debut + std::min(autorite.find(':'), autorite.size());
+        } else {
+            bool entre_crochets = false;
+            for (; p_ < fin_autorite_; ++p_) {
+                const char c = entree_[p_];
+                if (c == ':' && !entre_crochets) {
+                    break;
+                }
+                entre_crochets = c == '[' || (entre_crochets && c != ']');
             }
-            entre_crochets = c == '[' || (entre_crochets && c != ']');
         }
         const auto tampon = entree_.substr(debut, p_ - debut);
         if (p_ < entree_.size() && entree_[p_] == ':') {
@@ -685,8 +696,8 @@ private:
         }
         const bool barre = est_barre(c);
         if (url_.chemin.capacity() == 0) {
-            // Room for every segment left, so that the path grows without moving.
-            url_.chemin.reserve(compter_segments());
+            // Room for the segments of most paths at once; longer paths grow as usual.
+            url_.chemin.reserve(8);
         }
         if (est_double_point(segment_)) {
             // "Shorten url's path. If neither c is U+002F (/), nor url is special and c is
@@ -714,16 +725,6 @@ private:
             commencer_fragment();
         }
         return {};
-    }
-
-    // The number of path segments from the pointer, or a few more: one more than the slashes
-    // left in the input.
-    std::size_t compter_segments() const {
-        std::size_t barres = 0;
-        for (const char octet : entree_.substr(p_)) {
-            barres += octet == '/' ? 1U : 0U;
-        }
-        return barres + 1;
     }
 
     // opaque path state
@@ -781,9 +782,10 @@ private:
     Etat etat_ = Etat::debut_schema;
     std::size_t p_ = 0;
     std::size_t debut_schema_ = 0;
-    std::string tampon_;   // the host of a file URL
-    std::string segment_;  // the path segment being read, percent-encoded
-    bool special_ = false; // the scheme is one of the six special ones
+    std::size_t fin_autorite_ = 0; // where the authority state saw the authority end
+    std::string tampon_;           // the host of a file URL
+    std::string segment_;          // the path segment being read, percent-encoded
+    bool special_ = false;         // the scheme is one of the six special ones
 };
 
 // "Remove any leading and trailing C0 control or space from input. Remove all ASCII tab or
