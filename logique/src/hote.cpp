@@ -230,7 +230,11 @@ bool finit_par_un_nombre(std::string_view texte) {
     const auto point = texte.rfind('.');
     const std::string_view derniere =
         point == std::string_view::npos ? texte : texte.substr(point + 1);
-    if (!derniere.empty() && derniere.find_first_not_of("0123456789") == std::string_view::npos) {
+    // Digits and IPv4 numbers ("0x..." included) all start with a digit: most names stop here.
+    if (derniere.empty() || !est_chiffre(static_cast<unsigned char>(derniere.front()))) {
+        return false;
+    }
+    if (derniere.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }
     return nombre_ipv4(derniere).has_value();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace logique {
 namespace {
@@ -104,6 +105,12 @@ bool est_utf8_valide(std::string_view octets) noexcept {
         const auto b = static_cast<unsigned char>(octets[i]);
         if (b < 0x80) {
             ++i;
+            // Then ASCII runs eight bytes at a time: none has its high bit set.
+            std::uint64_t huit = 0;
+            while (i + 8 <= octets.size() &&
+                   (std::memcpy(&huit, octets.data() + i, 8), (huit & 0x8080808080808080) == 0)) {
+                i += 8;
+            }
             continue;
         }
         // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
