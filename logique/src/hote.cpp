@@ -5,6 +5,7 @@
 #include "logique/texte.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <unicode/uidna.h>
 #include <vector>
@@ -422,12 +423,24 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaqu
     return hote;
 }
 
+namespace {
+
+// Appends a number in decimal or lower-case hexadecimal, without a string of its own.
+void ajouter_nombre(std::string& sortie, unsigned valeur, int base) {
+    std::array<char, 8> chiffres{};
+    const auto fin =
+        std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur, base);
+    sortie.append(chiffres.data(), fin.ptr);
+}
+
+} // namespace
+
 std::string serialiser_hote(const Hote& hote) {
     switch (hote.genre) {
     case Hote::Genre::ipv4: {
         std::string sortie;
         for (int decalage = 24; decalage >= 0; decalage -= 8) {
-            sortie += std::to_string((hote.ipv4 >> decalage) & 0xFF);
+            ajouter_nombre(sortie, (hote.ipv4 >> decalage) & 0xFF, 10);
             if (decalage > 0) {
                 sortie.push_back('.');
             }
@@ -457,12 +470,7 @@ std::string serialiser_hote(const Hote& hote) {
                 i += meilleure - 1;
                 continue;
             }
-            constexpr std::string_view hex = "0123456789abcdef";
-            std::string morceau;
-            for (unsigned valeur = hote.ipv6[i]; morceau.empty() || valeur != 0; valeur >>= 4) {
-                morceau.insert(morceau.begin(), hex[valeur & 0xF]);
-            }
-            sortie += morceau;
+            ajouter_nombre(sortie, hote.ipv6[i], 16);
             if (i != 7) {
                 sortie.push_back(':');
             }

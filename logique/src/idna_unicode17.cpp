@@ -43,6 +43,12 @@ constexpr std::array<Plage, 31> plages = {{
 } // namespace
 
 std::string mapper_uts46_unicode17(std::string_view domaine_utf8) {
+    // Every range starts at U+04C0 or above, whose UTF-8 forms start with a byte from 0xD3 on:
+    // without such a byte there is nothing to map (and invalid UTF-8 fails in ICU either way).
+    if (std::ranges::none_of(domaine_utf8,
+                             [](char c) { return static_cast<unsigned char>(c) >= 0xD3; })) {
+        return std::string(domaine_utf8);
+    }
     std::string sortie;
     sortie.reserve(domaine_utf8.size());
     for (const char32_t c : decoder_utf8(domaine_utf8)) {
