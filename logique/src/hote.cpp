@@ -423,65 +423,58 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaqu
     return hote;
 }
 
-namespace {
-
-// Appends a number in decimal or lower-case hexadecimal, without a string of its own.
-void ajouter_nombre(std::string& sortie, unsigned valeur, int base) {
-    std::array<char, 8> chiffres{};
-    const auto fin =
-        std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur, base);
-    sortie.append(chiffres.data(), fin.ptr);
+std::size_t ecrire_adresse_ip(const Hote& hote, char* sortie) {
+    char* p = sortie;
+    const auto nombre = [&p](unsigned valeur, int base) {
+        p = std::to_chars(p, p + 8, valeur, base).ptr;
+    };
+    if (hote.genre == Hote::Genre::ipv4) {
+        for (int decalage = 24; decalage >= 0; decalage -= 8) {
+            nombre((hote.ipv4 >> decalage) & 0xFF, 10);
+            if (decalage > 0) {
+                *p++ = '.';
+            }
+        }
+        return static_cast<std::size_t>(p - sortie);
+    }
+    // "Let compress be the index of the first item of the longest sequence of 0 pieces that is
+    // longer than 1."
+    std::optional<std::size_t> compression;
+    std::size_t meilleure = 1;
+    for (std::size_t i = 0; i < 8;) {
+        std::size_t j = i;
+        while (j < 8 && hote.ipv6[j] == 0) {
+            ++j;
+        }
+        if (j - i > meilleure) {
+            meilleure = j - i;
+            compression = i;
+        }
+        i = (j == i) ? i + 1 : j;
+    }
+    *p++ = '[';
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (compression && i == *compression) {
+            *p++ = ':';
+            if (i == 0) {
+                *p++ = ':';
+            }
+            i += meilleure - 1;
+            continue;
+        }
+        nombre(hote.ipv6[i], 16);
+        if (i != 7) {
+            *p++ = ':';
+        }
+    }
+    *p++ = ']';
+    return static_cast<std::size_t>(p - sortie);
 }
 
-} // namespace
-
 std::string serialiser_hote(const Hote& hote) {
-    switch (hote.genre) {
-    case Hote::Genre::ipv4: {
-        std::string sortie;
-        for (int decalage = 24; decalage >= 0; decalage -= 8) {
-            ajouter_nombre(sortie, (hote.ipv4 >> decalage) & 0xFF, 10);
-            if (decalage > 0) {
-                sortie.push_back('.');
-            }
-        }
-        return sortie;
-    }
-    case Hote::Genre::ipv6: {
-        // "Let compress be the index of the first item of the longest sequence of 0 pieces
-        // that is longer than 1."
-        std::optional<std::size_t> compression;
-        std::size_t meilleure = 1;
-        for (std::size_t i = 0; i < 8;) {
-            std::size_t j = i;
-            while (j < 8 && hote.ipv6[j] == 0) {
-                ++j;
-            }
-            if (j - i > meilleure) {
-                meilleure = j - i;
-                compression = i;
-            }
-            i = (j == i) ? i + 1 : j;
-        }
-        std::string sortie = "[";
-        for (std::size_t i = 0; i < 8; ++i) {
-            if (compression && i == *compression) {
-                sortie += (i == 0) ? "::" : ":";
-                i += meilleure - 1;
-                continue;
-            }
-            ajouter_nombre(sortie, hote.ipv6[i], 16);
-            if (i != 7) {
-                sortie.push_back(':');
-            }
-        }
-        sortie.push_back(']');
-        return sortie;
-    }
-    case Hote::Genre::domaine:
-    case Hote::Genre::opaque:
-    case Hote::Genre::vide:
-        break;
+    if (hote.genre == Hote::Genre::ipv4 || hote.genre == Hote::Genre::ipv6) {
+        std::array<char, taille_max_adresse_ip> texte{};
+        return std::string(texte.data(), ecrire_adresse_ip(hote, texte.data()));
     }
     return hote.nom;
 }

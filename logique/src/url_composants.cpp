@@ -1,4 +1,5 @@
 // What a parsed URL shows: its serialisation, the getters of the URL API and its origin.
+#include "logique/hote.h"
 #include "logique/url.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ template <typename Sortie> void ajouter_chemin(Sortie& sortie, const Url& url) {
 
 template <typename Sortie> void ajouter_hote(Sortie& sortie, const Hote& hote) {
     if (hote.genre == Hote::Genre::ipv4 || hote.genre == Hote::Genre::ipv6) {
-        sortie += serialiser_hote(hote);
+        std::array<char, taille_max_adresse_ip> texte{};
+        sortie += std::string_view(texte.data(), ecrire_adresse_ip(hote, texte.data()));
     } else {
         sortie += hote.nom; // domains and opaque hosts are kept serialised
     }
