@@ -798,22 +798,24 @@ std::string_view preparer(std::string_view entree, std::string& copie) {
     while (!entree.empty() && static_cast<unsigned char>(entree.back()) <= 0x20) {
         entree.remove_suffix(1);
     }
-    // Written without branches or lookups so that the compiler can take many bytes at a time.
+    // Written without branches or lookups so that the compiler can take many bytes at a time;
+    // tab, LF and CR are looked for only when some byte is that low.
     unsigned char octets = 0;
-    unsigned char blancs_vus = 0;
+    unsigned char bas = 0;
     for (const char c : entree) {
         const auto b = static_cast<unsigned char>(c);
         octets |= b;
-        blancs_vus |= static_cast<unsigned char>((b == '\t') | (b == '\n') | (b == '\r'));
+        bas |= static_cast<unsigned char>(b <= '\r');
     }
-    const bool blancs = blancs_vus != 0;
+    const auto est_blanc = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+    const bool blancs = bas != 0 && std::ranges::any_of(entree, est_blanc);
     const bool valide = octets < 0x80 || est_utf8_valide(entree);
     if (!blancs && valide) {
         return entree;
     }
     copie = valide ? std::string(entree) : utf8_remplace(std::string(entree));
     if (blancs) {
-        std::erase_if(copie, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+        std::erase_if(copie, est_blanc);
     }
     return copie;
 }
