@@ -9,13 +9,13 @@
 namespace logique {
 namespace {
 
-// One entry per byte and set.
-using Table = std::array<bool, 256>;
+// One entry per byte and set: 1 when in the set.
+using Table = std::array<std::uint8_t, 256>;
 
 constexpr Table table_de(EnsembleCodage ensemble) {
     Table t{};
     for (std::size_t octet = 0; octet < t.size(); ++octet) {
-        t[octet] = dans_ensemble(ensemble, static_cast<unsigned char>(octet));
+        t[octet] = dans_ensemble(ensemble, static_cast<unsigned char>(octet)) ? 1 : 0;
     }
     return t;
 }
@@ -62,7 +62,7 @@ void ajouter_pourcent(std::string& sortie, std::string_view utf8, EnsembleCodage
                 break;
             }
         }
-        while (i < utf8.size() && !table[static_cast<unsigned char>(utf8[i])]) {
+        while (i < utf8.size() && table[static_cast<unsigned char>(utf8[i])] == 0) {
             ++i;
         }
         if (i == utf8.size()) {

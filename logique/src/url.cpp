@@ -73,10 +73,9 @@ std::string minuscules(std::string_view s) {
 enum Classe : std::uint8_t {
     fin_de_partie = 1,     // / ? #: end of an authority, host, port or path segment
     barre_inverse = 2,     // \ : the same for special URLs
-    fin_hote = 4,          // : [ ]: the host state looks at them
-    fin_chemin_opaque = 8, // ? # space
-    classe_arobase = 16,   // @: user information before it
-    coder_chemin = 32,     // in the path percent-encode set
+    fin_chemin_opaque = 4, // ? # space
+    classe_arobase = 8,    // @: user information before it
+    coder_chemin = 16,     // in the path percent-encode set
 };
 
 constexpr std::array<std::uint8_t, 256> classes = [] {
@@ -88,7 +87,6 @@ constexpr std::array<std::uint8_t, 256> classes = [] {
     };
     marquer("/?#", fin_de_partie);
     marquer("\\", barre_inverse);
-    marquer(":[]", fin_hote);
     marquer("?# ", fin_chemin_opaque);
     marquer("@", classe_arobase);
     for (std::size_t octet = 0; octet < t.size(); ++octet) {
@@ -214,8 +212,7 @@ private:
     std::string_view reste() const {
         return p_ < entree_.size() ? entree_.substr(p_ + 1) : std::string_view{};
     }
-    // Whether the byte at `i` ends a path segment, a host or an authority: / and, for special
-    // URLs, \.
+    // Whether c is a path segment separator: / and, for special URLs, \.
     bool est_barre(char32_t c) const { return c == '/' || (special() && c == '\\'); }
     // The classes that end an authority, host, port or path segment: / ? # and, for special
     // URLs, \.
