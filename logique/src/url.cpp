@@ -46,6 +46,11 @@ bool commence_par_lecteur_windows(std::string_view s) {
            (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
 }
 
+// Compared as a view: a length check and four bytes, where comparing with the string calls out.
+bool est_fichier(std::string_view schema) {
+    return schema == "file";
+}
+
 bool est_point_simple(std::string_view s) {
     if (s.empty() || (s[0] != '.' && s[0] != '%')) {
         return false;
@@ -227,7 +232,7 @@ private:
         url_.schema = std::move(schema);
         special_ = est_schema_special(url_.schema);
     }
-    bool base_fichier() const { return base_ != nullptr && base_->schema == "file"; }
+    bool base_fichier() const { return base_ != nullptr && est_fichier(base_->schema); }
     void revenir() { --p_; } // "decrease pointer by 1"
 
     void commencer_requete() {
@@ -241,7 +246,7 @@ private:
 
     // "shorten url's path": drop the last segment, except a lone drive letter of a file URL.
     void raccourcir_chemin() {
-        if (url_.schema == "file" && url_.chemin.size() == 1 &&
+        if (est_fichier(url_.schema) && url_.chemin.size() == 1 &&
             est_lecteur_windows_normalise(url_.chemin.front())) {
             return;
         }
@@ -291,7 +296,7 @@ private:
         }
         // "Otherwise, if c is U+003A (:): set url's scheme to buffer."
         fixer_schema(minuscules(entree_.substr(debut_schema_, p_ - debut_schema_)));
-        if (url_.schema == "file") {
+        if (est_fichier(url_.schema)) {
             etat_ = Etat::fichier;
         } else if (special() && base_ != nullptr && base_->schema == url_.schema) {
             etat_ = Etat::relatif_special_ou_autorite;
@@ -710,7 +715,7 @@ private:
         } else {
             // "If url's scheme is "file", url's path is empty, and buffer is a Windows drive
             // letter, then replace the second code point in buffer with U+003A (:)."
-            if (url_.chemin.empty() && est_lecteur_windows(segment_) && url_.schema == "file") {
+            if (url_.chemin.empty() && est_lecteur_windows(segment_) && est_fichier(url_.schema)) {
                 segment_[1] = ':';
             }
             url_.chemin.push_back(std::move(segment_));
