@@ -681,26 +681,46 @@ private:
 
     // path state
     Resultat chemin(char32_t c) {
-        if (!(c == fin || est_barre(c) || c == '?' || c == '#')) {
-            // "UTF-8 percent-encode c using the path percent-encode set and append the result
-            // to buffer": the whole segment, its plain runs at once, then its end is c.
-            const std::uint8_t fins = fins_de_partie();
-            for (;;) {
-                const std::size_t debut = p_;
-                p_ = chercher(entree_, p_, fins | coder_chemin);
-                segment_.append(entree_.substr(debut, p_ - debut));
-                if (p_ == entree_.size() || (classe(entree_[p_]) & fins) != 0) {
-                    break;
-                }
-                ajouter_octet_pourcent(segment_, static_cast<unsigned char>(entree_[p_++]));
-            }
-            c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
-        }
-        const bool barre = est_barre(c);
         if (url_.chemin.capacity() == 0) {
             // Room for the segments of most paths at once; longer paths grow as usual.
             url_.chemin.reserve(8);
         }
+        // Segment after segment: after a slash, the path state runs again on the next code point.
+        for (;; c = ++p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin) {
+            if (!(c == fin || est_barre(c) || c == '?' || c == '#')) {
+                // "UTF-8 percent-encode c using the path percent-encode set and append the
+                // result to buffer": the whole segment, its plain runs at once; c is its end.
+                lire_segment();
+                c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
+            }
+            const bool barre = est_barre(c);
+            fermer_segment(barre);
+            if (c == '?') {
+                commencer_requete();
+            } else if (c == '#') {
+                commencer_fragment();
+            }
+            if (!barre) {
+                return {};
+            }
+        }
+    }
+
+    void lire_segment() {
+        const std::uint8_t fins = fins_de_partie();
+        for (;;) {
+            const std::size_t debut = p_;
+            p_ = chercher(entree_, p_, fins | coder_chemin);
+            segment_.append(entree_.substr(debut, p_ - debut));
+            if (p_ == entree_.size() || (classe(entree_[p_]) & fins) != 0) {
+                return;
+            }
+            ajouter_octet_pourcent(segment_, static_cast<unsigned char>(entree_[p_++]));
+        }
+    }
+
+    // The buffer ends, at a slash (`barre`) or at the end of the path.
+    void fermer_segment(bool barre) {
         if (est_double_point(segment_)) {
             // "Shorten url's path. If neither c is U+002F (/), nor url is special and c is
             // U+005C (\), append the empty string to url's path."
@@ -721,12 +741,6 @@ private:
             url_.chemin.push_back(std::move(segment_));
         }
         segment_.clear();
-        if (c == '?') {
-            commencer_requete();
-        } else if (c == '#') {
-            commencer_fragment();
-        }
-        return {};
     }
 
     // opaque path state
