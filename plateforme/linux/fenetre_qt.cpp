@@ -107,6 +107,16 @@ coque::ResultatFenetre FenetreQt::cacher() {
     });
 }
 
+coque::ResultatFenetre FenetreQt::minimiser() {
+    return sur_ui([&]() -> coque::ResultatFenetre {
+        if (!fenetre_) {
+            return absente();
+        }
+        fenetre_->showMinimized();
+        return succes;
+    });
+}
+
 coque::ResultatFenetre FenetreQt::restaurer() {
     return sur_ui([&]() -> coque::ResultatFenetre {
         if (!fenetre_) {

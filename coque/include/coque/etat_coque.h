@@ -35,6 +35,8 @@ struct EtatCoque {
     Verrouille<std::optional<IdNotification>> notification_appel;
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
+    // A panel shows the tray icon: closing the window may then hide it.
+    Verrouille<bool> zone_affichee{false};
 };
 
 } // namespace coque
