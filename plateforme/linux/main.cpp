@@ -50,6 +50,10 @@ int main(int argc, char* argv[]) {
                   << std::endl;
         return 1;
     }
+    // Asked to quit with no copy running: there is nothing to quit.
+    if (coque::demande(arguments, coque::options::quitter)) {
+        return 0;
+    }
 
     plateforme::NotificationsDbus notifications;
     plateforme::OuvreurBureau ouvreur;

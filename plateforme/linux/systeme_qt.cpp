@@ -1,6 +1,7 @@
 #include "systeme_qt.h"
 
 #include "conversions.h"
+#include "coque/ligne_commande.h"
 #include "fil_principal.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,8 @@ void ProcessusQt::relancer() {
         // The new process must find the name free, or it would hand over to this one.
         instance_.liberer();
         QStringList arguments;
-        for (std::size_t i = 1; i < arguments_.size(); ++i) {
-            arguments << en_qstring(arguments_[i]);
+        for (const auto& argument : coque::arguments_de_relance(arguments_)) {
+            arguments << en_qstring(argument);
         }
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
         QCoreApplication::exit(0);

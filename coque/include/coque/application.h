@@ -74,8 +74,9 @@ public:
     [[nodiscard]] std::expected<ResultatOctroi, std::string>
     accorder_pont(const logique::Url& instance);
 
-    // Closing to the notification area.
+    // Closing to the notification area, or to the task bar when no panel shows the icon.
     void fermeture_demandee();
+    void affichage_zone(bool affichee);
     // A crashed or killed page would leave the phone deaf: the page is loaded again.
     void contenu_web_arrete(const std::string& raison);
 
@@ -109,6 +110,9 @@ public:
     void rafraichir_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
+    // What the tray menu's portal and Quit entries do; the desktop entry's actions too.
+    void ouvrir_portail();
+    void quitter();
 
     // Portal set-up and the operator's brand. Each starts the work and returns; `fin` is called
     // later, from any thread, and not at all when the program is leaving.
@@ -135,7 +139,7 @@ private:
     void executer_commande(logique::Commande commande, const nlohmann::json& arguments,
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
-    void expliquer_fermeture();
+    void expliquer_fermeture(bool zone_affichee);
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     // Writes the settings as they are now; from any thread (see sauvegarde_reglages.cpp).
