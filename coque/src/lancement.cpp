@@ -97,7 +97,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         return std::unexpected(creee.error());
     }
 
-    f_.notifications.sur_activation_appel([this](IdNotification id, std::string argument) {
+    f_.notifications.sur_activation_appel([this](IdNotification id, const std::string& argument) {
         activation_notification_appel(id, argument);
     });
     f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });

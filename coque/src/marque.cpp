@@ -12,7 +12,7 @@ namespace coque {
 namespace {
 
 // A brand record is a few hundred bytes; a server that sends megabytes is not an instance.
-constexpr std::uint64_t taille_max_marque = 1024 * 1024;
+constexpr std::uint64_t taille_max_marque = std::uint64_t{1024} * 1024;
 
 std::pair<std::string, std::string> agent_utilisateur() {
     return {"User-Agent", "Telephone-bureau/" + std::string(configuration::version)};
