@@ -2,6 +2,7 @@
 // refresh that keeps the operator's name and icon up to date.
 #include "coque/application.h"
 #include "coque/fichier_durable.h"
+#include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
 #include "telephone/configuration.h"
@@ -75,9 +76,9 @@ void Application::appliquer_marque(const logique::Url& instance, const logique::
         rafraichir_icone_operateur(instance, marque);
         return;
     }
-    if (const auto dossier = f_.dossiers.configuration()) {
+    if (const auto chemin = chemin_icone_operateur(f_.dossiers)) {
         std::error_code ignoree;
-        std::filesystem::remove(*dossier / "icone-operateur.png", ignoree);
+        std::filesystem::remove(*chemin, ignoree);
     }
     etat_.icone_operateur.ecrire(std::nullopt);
     rafraichir_icone();
@@ -120,11 +121,10 @@ void Application::enregistrer_icone_operateur(const std::optional<std::string>& 
         }
     }
     if (image) {
-        if (const auto dossier = f_.dossiers.configuration()) {
+        if (const auto chemin = chemin_icone_operateur(f_.dossiers)) {
             std::error_code ignoree;
-            std::filesystem::create_directories(*dossier, ignoree);
-            const auto chemin = *dossier / "icone-operateur.png";
-            (void)remplacer_fichier(chemin, chemin.string() + ".tmp", *png);
+            std::filesystem::create_directories(chemin->parent_path(), ignoree);
+            (void)remplacer_fichier(*chemin, chemin->string() + ".tmp", *png);
         }
         etat_.icone_operateur.ecrire(std::move(*image));
     }
