@@ -116,7 +116,7 @@ def test_la_notification_d_essai_atteint_le_serveur_ou_rend_son_erreur(programme
 
     notifications.erreur_notify = "org.freedesktop.DBus.Error.Failed"
     ok, erreur = instance.invoquer("bureau_essai_notification", {"titre": "Essai", "corps": "2"})
-    assert (ok, erreur) == (False, "notification refusée par le test")
+    assert (ok, erreur) == (False, "notification refused by the test")
     ok, erreur = instance.invoquer("bureau_essai_notification", {"titre": "Essai"})
     assert not ok and isinstance(erreur, str)
     assert len(notifications.notifications()) == 1
