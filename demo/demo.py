@@ -57,15 +57,15 @@ NUMERO_DEFAUT = "+33 1 23 45 67 89"  # the correspondent
 # The engine's fake microphone (a beep), granted like a real one.
 MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 
-AIDE = """Commandes (puis Entrée) :
-  r / f / o      appuyer sur Répondre / Refuser / le corps de la notification d'appel (bus privé)
-  l [numéro]     ouvrir un lien tel: (seconde instance du programme ; défaut {numero}, le
-                 correspondant) : le téléphone l'appelle
-  d              ouvrir la page du correspondant ({nom}) dans Chromium, sur l'écran de la démo
-  a / p / h      le correspondant appelle le téléphone / prend l'appel / raccroche
-  m              afficher le menu de la zone de notification (bus privé)
-  c              capture d'écran dans build-rapports/demo/
-  q              quitter (comme Ctrl-C)""".format(numero=NUMERO_DEFAUT, nom=NOM_CORRESPONDANT)
+AIDE = """Commands (then Enter):
+  r / f / o      press the call notification's Répondre / Refuser / body (private bus)
+  l [number]     open a tel: link (second instance of the program; default {numero}, the
+                 correspondent): the phone calls it
+  d              open the correspondent's page ({nom}) in Chromium, on the demo's display
+  a / p / h      the correspondent calls the phone / answers / hangs up
+  m              show the tray menu (private bus)
+  c              screenshot into build-rapports/demo/
+  q              quit (like Ctrl-C)""".format(numero=NUMERO_DEFAUT, nom=NOM_CORRESPONDANT)
 
 _verrou_sortie = threading.Lock()
 
@@ -135,23 +135,23 @@ def choisir_ecran(dossier):
     display = os.environ.get("DISPLAY", "")
     raison = None
     if not display:
-        raison = "pas de DISPLAY"
+        raison = "no DISPLAY"
     else:
         local = re.fullmatch(r"(?:unix)?:(\d+)(?:\.\d+)?", display)
         if not local:
-            raison = f"DISPLAY={display} passe par le réseau, coupé dans l'espace de noms privé"
+            raison = f"DISPLAY={display} goes through the network, cut off in the private namespace"
         elif not pathlib.Path(f"/tmp/.X11-unix/X{local[1]}").exists():
-            raison = f"pas de socket /tmp/.X11-unix/X{local[1]}"
+            raison = f"no socket /tmp/.X11-unix/X{local[1]}"
         else:
             ecran = EcranUtilisateur(display, _xauthority(), dossier)
             essai = subprocess.run(["xdpyinfo"], env=ecran.env, capture_output=True, text=True)
             if essai.returncode == 0:
-                dire(f"Écran : le vôtre ({display}).")
+                dire(f"Display: yours ({display}).")
                 return ecran
-            raison = f"écran {display} injoignable en root ({essai.stderr.strip()[:120]})"
+            raison = f"display {display} unreachable as root ({essai.stderr.strip()[:120]})"
     ecran = Ecran(dossier)
-    dire(f"Écran : Xvfb {ecran.display}, invisible ({raison}). Tapez c pour une capture ; "
-         f"pour le voir en direct : x11vnc -display {ecran.display} (hors de la démo).")
+    dire(f"Display: Xvfb {ecran.display}, not visible ({raison}). Type c for a screenshot; "
+         f"to watch it live: x11vnc -display {ecran.display} (outside the demo).")
     return ecran
 
 
@@ -164,17 +164,17 @@ class NotificationsBavardes(ServeurNotifications):
         identifiant = super()._notify(app_name, replaces_id, app_icon, summary, body, actions,
                                       *autres)
         boutons = {str(c): str(l) for c, l in zip(actions[0::2], actions[1::2])}
-        texte = f"notification {int(identifiant)} de « {app_name} » : « {summary} »"
+        texte = f"notification {int(identifiant)} from \"{app_name}\": \"{summary}\""
         if body:
             texte += " — " + " / ".join(str(body).splitlines())
         if boutons:
-            texte += " ; boutons " + ", ".join(f"{c}={l!r}" for c, l in boutons.items())
+            texte += "; buttons " + ", ".join(f"{c}={l!r}" for c, l in boutons.items())
         dire(texte)
         return identifiant
 
     def _fermer_demande(self, identifiant):
         super()._fermer_demande(identifiant)
-        dire(f"notification {identifiant} retirée par le téléphone")
+        dire(f"notification {identifiant} closed by the phone")
 
 
 class BusDemo:
@@ -188,30 +188,30 @@ class BusDemo:
         raison = self._essayer_bus_utilisateur(adresse)
         if raison is None:
             self.adresse = adresse
-            dire("Bus : votre session (vraies notifications, vraie zone de notification).")
+            dire("Bus: your session (real notifications, real tray).")
             return
         self._boucle = BoucleGLib()
         self.prive = BusPrive(dossier, self._boucle)
         self.adresse = self.prive.adresse
         self.notifications = NotificationsBavardes(self.prive).demarrer()
         self.panneau = Panneau(self.prive).demarrer()
-        dire(f"Bus : privé ({raison}) ; un serveur de notifications et une zone de notification "
-             "de démonstration écrivent ici ce qu'ils reçoivent.")
+        dire(f"Bus: private ({raison}); a stand-in notification server and tray print here "
+             "what they receive.")
 
     @staticmethod
     def _essayer_bus_utilisateur(adresse):
         if not adresse:
-            return "pas de DBUS_SESSION_BUS_ADDRESS"
+            return "no DBUS_SESSION_BUS_ADDRESS"
         if not adresse.startswith("unix:path="):
-            return "DBUS_SESSION_BUS_ADDRESS n'est pas un socket unix:path=, coupé ici"
+            return "DBUS_SESSION_BUS_ADDRESS is not a unix:path= socket, cut off here"
         try:
             connexion = dbus.bus.BusConnection(adresse)
         except dbus.DBusException as erreur:
-            return f"bus de session refusé en root : {erreur.get_dbus_message()}"
+            return f"session bus refused as root: {erreur.get_dbus_message()}"
         try:
             if connexion.name_has_owner(IDENTIFIANT):
                 # A second copy on that bus would hand its launch to the user's own phone.
-                return "votre Téléphone tourne déjà sur ce bus"
+                return "your Téléphone is already running on that bus"
         finally:
             connexion.close()
         return None
@@ -249,12 +249,12 @@ class VeilleZone:
         if vu != self._vu:
             self._vu = vu
             lignes = " / ".join(texte.splitlines())
-            dire(f"zone de notification : « {titre} » — {lignes} (statut {statut})")
+            dire(f"tray: \"{titre}\" — {lignes} (status {statut})")
 
     def menu(self):
         element = self.element()
         if element is None:
-            dire("pas d'icône dans la zone de notification")
+            dire("no icon in the tray")
             return
         for entree in element.menu().a_plat():
             if not entree.visible:
@@ -263,7 +263,7 @@ class VeilleZone:
                 dire("  ──────")
                 continue
             coche = {None: "", True: " [x]", False: " [ ]"}[entree.cochee]
-            grise = "" if entree.active else " (grisée)"
+            grise = "" if entree.active else " (disabled)"
             dire(f"  {entree.libelle}{coche}{grise}")
 
 
@@ -290,7 +290,7 @@ class Demo:
         self.certificats = certificats
         self.operateur = Operateur(self.dossier / "operateur", certificats.serveurs["valide"])
         self.a_arreter.append(self.operateur.arreter)
-        dire(f"Opérateur : Kamailio (pid {self.operateur.pid}), {self.operateur.adresse}.")
+        dire(f"Operator: Kamailio (pid {self.operateur.pid}), {self.operateur.adresse}.")
         self.instance = InstanceTest(certificats)
         self.a_arreter.append(self.instance.arreter)
         self.instance.definir_marque(MARQUE)
@@ -298,22 +298,22 @@ class Demo:
         self.telephone = Softphone(
             self.instance, self.operateur, NUMERO_TELEPHONE, "Bureau", harnais=False, titre=MARQUE,
             pied='<p><a href="/telephone/commandes.html">Page des commandes du pont</a></p>')
-        self.telephone.suivre(lambda r: self.rapport("téléphone", r))
+        self.telephone.suivre(lambda r: self.rapport("phone", r))
         self.autre = InstanceTest(certificats, "autre.exemple.test")
         self.a_arreter.append(self.autre.arreter)
         self.correspondant = Softphone(self.autre, self.operateur, CORRESPONDANT,
                                        NOM_CORRESPONDANT, "/correspondant/", harnais=False,
                                        titre=f"Correspondant : {NOM_CORRESPONDANT}")
-        self.correspondant.suivre(lambda r: self.rapport("correspondant", r))
+        self.correspondant.suivre(lambda r: self.rapport("correspondent", r))
         for chemin, nom, genre in (("/telephone/commandes.html", "telephone.html", "text/html"),
                                    ("/telephone/telephone.js", "telephone.js", "text/javascript"),
                                    ("/telephone/telephone.css", "telephone.css", "text/css")):
             # Read at each request: the page can be edited while the demonstration runs.
             self.instance.definir(chemin, lambda _r, n=nom, g=genre: Reponse(
                 200, (PAGES / n).read_bytes(), f"{g}; charset=utf-8"))
-        dire(f"Instance de démonstration : {self.instance.origine} (« {MARQUE} »), ligne "
-             f"{NUMERO_TELEPHONE} ; correspondant : {self.correspondant.adresse} "
-             f"({NOM_CORRESPONDANT}, {CORRESPONDANT}), touche d.")
+        dire(f"Demonstration instance: {self.instance.origine} (\"{MARQUE}\"), line "
+             f"{NUMERO_TELEPHONE}; correspondent: {self.correspondant.adresse} "
+             f"({NOM_CORRESPONDANT}, {CORRESPONDANT}), key d.")
 
         self.ecran = choisir_ecran(self.dossier / "ecran")
         self.a_arreter.append(self.ecran.arreter)
@@ -337,77 +337,77 @@ class Demo:
     def lancer(self):
         self.programme = Programme(EXECUTABLE, [], self.env(), self.dossier / "programme",
                                    self.ecran, self.utilisateur, CAPTURES)
-        dire(f"Téléphone lancé (pid {self.programme.pid}), profil jetable : "
+        dire(f"Téléphone started (pid {self.programme.pid}), throwaway profile: "
              f"HOME={self.utilisateur.home}")
 
     def lien(self, numero):
         lien = "tel:" + re.sub(r"\s+", "", numero or NUMERO_DEFAUT)
-        dire(f"seconde instance avec {lien}")
+        dire(f"second instance with {lien}")
         try:
             resultat = subprocess.run([str(EXECUTABLE), lien], env=self.env(),
                                       cwd=self.utilisateur.home, capture_output=True, timeout=30)
-            dire(f"seconde instance terminée (code {resultat.returncode})")
+            dire(f"second instance ended (code {resultat.returncode})")
         except subprocess.TimeoutExpired:
-            dire("la seconde instance ne s'est pas terminée en 30 s")
+            dire("the second instance did not end within 30 s")
 
     def rapport(self, qui, rapport):
         """Prints what a softphone page reports: its line, its calls, its audio every 5 s."""
         genre = rapport.get("genre")
-        textes = {"enregistre": "ligne enregistrée chez l'opérateur",
-                  "compose": f"compose le {rapport.get('destination')}",
-                  "sonne": f"appel entrant de {rapport.get('nom') or rapport.get('appelant')}",
-                  "etabli": "appel établi",
-                  "fin": f"fin d'appel ({rapport.get('cause')}"
+        textes = {"enregistre": "line registered with the operator",
+                  "compose": f"dials {rapport.get('destination')}",
+                  "sonne": f"incoming call from {rapport.get('nom') or rapport.get('appelant')}",
+                  "etabli": "call established",
+                  "fin": f"call ended ({rapport.get('cause')}"
                          + (f", {rapport['code']})" if rapport.get("code") else ")"),
-                  "refuse": f"enregistrement refusé ({rapport.get('cause')})"}
+                  "refuse": f"registration refused ({rapport.get('cause')})"}
         if genre in textes:
-            dire(f"{qui} : {textes[genre]}")
+            dire(f"{qui}: {textes[genre]}")
         elif genre == "stats":
             vus = self._stats_vus[qui] = self._stats_vus.get(qui, 0) + 1
             if vus % 5 == 1 and rapport["paquets_envoyes"] + rapport["paquets_recus"]:
-                dire(f"{qui} : audio, {rapport['paquets_envoyes']} paquets RTP envoyés, "
-                     f"{rapport['paquets_recus']} reçus")
+                dire(f"{qui}: audio, {rapport['paquets_envoyes']} RTP packets sent, "
+                     f"{rapport['paquets_recus']} received")
 
     def ouvrir_correspondant(self):
         with self._verrou_distant:
             if self.distant is not None:
-                dire("la page du correspondant est déjà ouverte")
+                dire("the correspondent's page is already open")
                 return
-            dire(f"ouverture de {self.correspondant.adresse} dans Chromium…")
+            dire(f"opening {self.correspondant.adresse} in Chromium…")
             try:
                 self.distant = Distant(self.dossier / "correspondant", self.certificats.ca,
                                        self.correspondant.adresse,
                                        ecran={n: v for n, v in self.ecran.env.items()
                                               if n in ("DISPLAY", "XAUTHORITY")})
             except Exception as erreur:
-                dire(f"Chromium n'a pas ouvert la page du correspondant : {erreur}")
+                dire(f"Chromium did not open the correspondent's page: {erreur}")
                 return
             self.a_arreter.append(self.distant.arreter)
-            dire("page du correspondant ouverte : ses boutons, ou les touches a / p / h")
+            dire("correspondent's page open: use its buttons, or keys a / p / h")
 
     def piloter(self, action):
         if self.distant is None:
-            dire("ouvrez d'abord la page du correspondant (d)")
+            dire("open the correspondent's page first (d)")
             return
         script = {"a": f"softphone.appeler('{NUMERO_TELEPHONE}')", "p": "softphone.repondre()",
                   "h": "softphone.raccrocher()"}[action]
         try:
             if self.distant.evaluer(script) is False:
-                dire("le correspondant n'a rien à prendre ou à raccrocher")
+                dire("the correspondent has no call to answer or hang up")
         except Exception as erreur:
-            dire(f"le correspondant refuse : {erreur}")
+            dire(f"the correspondent refused: {erreur}")
 
     def appuyer(self, cle):
         if self.bus.notifications is None:
-            dire("votre bureau affiche les notifications : appuyez sur ses boutons")
+            dire("your desktop shows the notifications: press their buttons")
             return
         affichees = self.bus.notifications.affichees()
         appels = [n for n in self.bus.notifications.notifications()
                   if n.id in affichees and "repondre" in n.boutons]
         if not appels:
-            dire("aucune notification d'appel affichée")
+            dire("no call notification shown")
             return
-        dire(f"appui sur « {cle} » de la notification {appels[-1].id}")
+        dire(f"pressing \"{cle}\" on notification {appels[-1].id}")
         self.bus.notifications.invoquer_action(appels[-1].id, cle)
 
     def capture(self):
@@ -415,9 +415,9 @@ class Demo:
         chemin = CAPTURES / f"capture-{self.captures}.png"
         try:
             self.ecran.capture(chemin)
-            dire(f"capture : {chemin.relative_to(RACINE)}")
+            dire(f"screenshot: {chemin.relative_to(RACINE)}")
         except RuntimeError as erreur:
-            dire(f"capture impossible : {erreur}")
+            dire(f"screenshot failed: {erreur}")
 
     def commande(self, ligne):
         mots = ligne.split(maxsplit=1)
@@ -434,7 +434,7 @@ class Demo:
             if self.zone:
                 self.zone.menu()
             else:
-                dire("le menu est dans votre zone de notification")
+                dire("the menu is in your tray")
         elif action == "d":
             threading.Thread(target=self.ouvrir_correspondant, daemon=True).start()
         elif action in ("a", "p", "h"):
@@ -453,18 +453,18 @@ class Demo:
         while True:
             if not self.programme.en_cours():
                 code = self.programme.processus.returncode
-                dire(f"le téléphone s'est arrêté (code {code})")
+                dire(f"the phone stopped (code {code})")
                 if code:
                     print(self.programme.erreurs()[-2000:], flush=True)
                 return
             journal = self.utilisateur.journal()
             for ligne in journal[lignes_journal:]:
-                dire(f"journal du téléphone : {ligne.message}")
+                dire(f"phone log: {ligne.message}")
             lignes_journal = len(journal)
             chargees = len(self.instance.requetes("/telephone/"))
             if chargees > pages:
                 pages = chargees
-                dire("page du softphone chargée dans le téléphone")
+                dire("softphone page loaded in the phone")
             if self.zone:
                 self.zone.regarder()
             if entree is None:
@@ -482,11 +482,11 @@ class Demo:
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up
         if self.programme is not None:
             self.programme.arreter()
-            dire("téléphone arrêté")
+            dire("phone stopped")
         arreter_tout(self.a_arreter, dire)
         shutil.rmtree(self.dossier, ignore_errors=True)
         shutil.rmtree(self.execution, ignore_errors=True)
-        dire("démonstration terminée, dossiers temporaires supprimés")
+        dire("demonstration over, temporary folders removed")
 
 
 def main():
