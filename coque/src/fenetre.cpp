@@ -1,6 +1,8 @@
 // The main window as the rest of the shell sees it: bringing it to the user, its display name.
 #include "coque/application.h"
+#include "logique/adresse.h"
 #include "logique/textes.h"
+#include "logique/url.h"
 
 namespace coque {
 
@@ -12,6 +14,19 @@ void Application::montrer_fenetre() {
     (void)f_.fenetre.montrer();
     (void)f_.fenetre.restaurer();
     (void)f_.fenetre.focaliser();
+}
+
+bool Application::page_de_l_instance() const {
+    if (!f_.fenetre.existe()) {
+        return false;
+    }
+    const auto adresse = f_.fenetre.adresse_courante();
+    const auto instance = etat_.adresse_instance.lire();
+    if (!adresse || !instance) {
+        return false;
+    }
+    const auto page = logique::analyser_url(*adresse);
+    return page && logique::meme_origine(*page, *instance);
 }
 
 void Application::contenu_web_arrete(const std::string& raison) {

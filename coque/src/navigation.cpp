@@ -15,7 +15,7 @@ bool Application::sur_navigation(const std::string& adresse) {
 }
 
 void Application::sur_nouvelle_fenetre(const std::string& adresse) {
-    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse), adresse);
+    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse, page_de_l_instance()), adresse);
 }
 
 void Application::agir_sur_decision(const logique::DecisionNavigation& decision,

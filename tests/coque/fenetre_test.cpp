@@ -167,6 +167,16 @@ TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
     bureau.ouvreur.erreur.reset();
     bureau.fenetre.gestionnaires.nouvelle_fenetre("https://portail.exemple.fr/aide");
     EXPECT_EQ(bureau.ouvreur.ouvertes.back(), "https://portail.exemple.fr/aide");
+
+    // A call link asked as a new window dials only from the instance's own page.
+    for (const char* page : {"https://sso.exemple.com/login", "coque://local/index.html"}) {
+        bureau.fenetre.adresse = page;
+        bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
+        EXPECT_EQ(app().etat().numero_en_attente.lire(), "+33123456789") << page;
+    }
+    bureau.fenetre.adresse = "https://portail.exemple.fr/telephone/";
+    bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
+    EXPECT_EQ(app().etat().numero_en_attente.lire(), "0612345678");
 }
 
 TEST_F(FenetreTest, PermissionsSeulementPourLInstance) {

@@ -121,6 +121,9 @@ private:
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
     void expliquer_fermeture();
+    // The main window shows a page of the instance's origin (not the first-run page, not a
+    // sign-in elsewhere).
+    [[nodiscard]] bool page_de_l_instance() const;
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
