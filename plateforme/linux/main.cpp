@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     plateforme::ExecuteurQt executeur;
     // Set-up and the brand refresh wait on the network: leave room for them beside the rest.
     QThreadPool::globalInstance()->setMaxThreadCount(8);
-    plateforme::ProcessusQt processus(instance, arguments);
+    plateforme::ProcessusQt processus(instance, minimise);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
         QCoreApplication::applicationFilePath().toStdString());

@@ -1,7 +1,5 @@
 #include "systeme_qt.h"
 
-#include "conversions.h"
-
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLocale>
@@ -68,9 +66,11 @@ void ProcessusQt::relancer() {
         [this] {
             // The new process must find the name free, or it would hand over to this one.
             instance_.liberer();
+            // Never the rest of the command line: a call link that started this run would
+            // dial again.
             QStringList arguments;
-            for (std::size_t i = 1; i < arguments_.size(); ++i) {
-                arguments << en_qstring(arguments_[i]);
+            if (minimise_) {
+                arguments << QStringLiteral("--minimise");
             }
             QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
             QCoreApplication::exit(0);

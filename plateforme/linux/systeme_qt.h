@@ -31,15 +31,16 @@ public:
 
 class ProcessusQt final : public coque::Processus {
 public:
-    ProcessusQt(coque::InstanceUnique& instance, std::vector<std::string> arguments)
-        : instance_(instance), arguments_(std::move(arguments)) {}
+    // `minimise`: this run was started with --minimise, which a restart keeps.
+    ProcessusQt(coque::InstanceUnique& instance, bool minimise)
+        : instance_(instance), minimise_(minimise) {}
     std::vector<std::string> langues_preferees() const override;
     void quitter(int code) override;
     void relancer() override;
 
 private:
     coque::InstanceUnique& instance_;
-    std::vector<std::string> arguments_;
+    bool minimise_;
 };
 
 } // namespace plateforme
