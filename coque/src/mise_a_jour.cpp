@@ -2,7 +2,7 @@
 // version is downloaded and verified at once, but installed only when no call is in progress.
 #include "coque/application.h"
 #include "logique/manifeste.h"
-#include "logique/minisign.h"
+#include "logique/paquet_signe.h"
 #include "telephone/configuration.h"
 
 #include <chrono>
@@ -16,6 +16,18 @@ constexpr auto intervalle = std::chrono::seconds(21600);
 constexpr auto attente_appel = 30s;
 // Far above any build of the program; a server sending more is not sending our package.
 constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
+
+// The package's signature, and what it vouches for: a newer version, the one announced, for
+// this platform.
+std::expected<logique::PaquetSigne, std::string>
+verifier_paquet(std::string_view version_annoncee, std::string_view signature,
+                std::span<const std::uint8_t> paquet) {
+    return logique::verifier_paquet({.cle_publique = configuration::cle_publique_maj,
+                                     .version_courante = configuration::version,
+                                     .version_annoncee = version_annoncee,
+                                     .plateforme = configuration::plateforme_paquet},
+                                    signature, paquet);
+}
 
 } // namespace
 
@@ -78,13 +90,12 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         return;
     }
     std::vector<std::uint8_t> octets(paquet->corps->begin(), paquet->corps->end());
-    if (auto verifie =
-            logique::verifier_minisign(configuration::cle_publique_maj, nouvelle.signature, octets);
-        !verifie) {
-        fin(verifie.error());
+    const auto signe = verifier_paquet(nouvelle.version, nouvelle.signature, octets);
+    if (!signe) {
+        fin(signe.error());
         return;
     }
-    installer_apres_appel(nouvelle.version, std::move(octets), nouvelle.signature, std::move(fin));
+    installer_apres_appel(signe->version, std::move(octets), nouvelle.signature, std::move(fin));
 }
 
 void Application::installer_apres_appel(std::string nouvelle_version,
@@ -101,9 +112,7 @@ void Application::installer_apres_appel(std::string nouvelle_version,
     }
     journaliser("mise à jour " + nouvelle_version + " : installation");
     // Checked again right before it replaces the program.
-    if (auto verifie =
-            logique::verifier_minisign(configuration::cle_publique_maj, signature, paquet);
-        !verifie) {
+    if (auto verifie = verifier_paquet(nouvelle_version, signature, paquet); !verifie) {
         fin(verifie.error());
         return;
     }
