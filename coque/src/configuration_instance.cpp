@@ -22,7 +22,8 @@ void Application::configurer_instance(const std::string& adresse,
     }
     const auto marque = sonder_instance(*instance);
     if (!marque) {
-        fin(echec(marque.error() == ErreurSonde::injoignable ? "injoignable" : "pas_une_instance"));
+        fin(echec(marque.error().genre == ErreurSonde::injoignable ? "injoignable"
+                                                                   : "pas_une_instance"));
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "coque/application.h"
 #include "coque/magasin_reglages.h"
 #include "logique/notification.h"
+#include "logique/texte_journal.h"
 #include "logique/textes.h"
 
 namespace coque {
@@ -33,7 +34,7 @@ void Application::expliquer_fermeture() {
         logique::texte_explication_fermeture(etat_.langue.lire()), std::string::npos);
     if (auto affichee = f_.notifications.afficher(logique::texte_notification(*titre), corps);
         !affichee) {
-        journaliser("notification impossible : " + affichee.error());
+        journaliser("notification impossible : " + logique::extrait_journal(affichee.error()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
+#include "logique/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <filesystem>
@@ -21,21 +22,25 @@ std::pair<std::string, std::string> agent_utilisateur() {
 
 } // namespace
 
-std::expected<logique::Marque, ErreurSonde>
+std::expected<logique::Marque, EchecSonde>
 Application::sonder_instance(const logique::Url& instance) {
     RequeteHttp requete{.adresse = logique::origine_instance(instance) + "/api/v1/marque",
                         .entetes = {{"Accept", "application/json"}, agent_utilisateur()},
                         .taille_max = taille_max_marque};
     const auto reponse = obtenir_en_attendant(f_.http, std::move(requete));
     if (!reponse) {
-        return std::unexpected(ErreurSonde::injoignable);
+        return std::unexpected(EchecSonde{ErreurSonde::injoignable, reponse.error().texte});
     }
-    if (!statut_succes(reponse->statut) || !reponse->corps) {
-        return std::unexpected(ErreurSonde::pas_une_instance);
+    if (!statut_succes(reponse->statut)) {
+        return std::unexpected(
+            EchecSonde{ErreurSonde::pas_une_instance, "status " + std::to_string(reponse->statut)});
+    }
+    if (!reponse->corps) {
+        return std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, reponse->erreur_corps});
     }
     auto marque = logique::lire_marque(*reponse->corps);
     if (!marque) {
-        return std::unexpected(ErreurSonde::pas_une_instance);
+        return std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, "not a brand record"});
     }
     return std::move(*marque);
 }
@@ -47,9 +52,10 @@ void Application::rafraichir_marque() {
     }
     const auto marque = sonder_instance(*instance);
     if (!marque) {
-        journaliser(std::string("marque non lue : ") + (marque.error() == ErreurSonde::injoignable
-                                                            ? "injoignable"
-                                                            : "pas_une_instance"));
+        const auto& echec = marque.error();
+        journaliser(std::string("marque non lue : ") +
+                    (echec.genre == ErreurSonde::injoignable ? "injoignable" : "pas_une_instance") +
+                    " (" + logique::extrait_journal(echec.raison) + ")");
         return;
     }
     etat_.reglages.modifier([&](logique::Reglages& reglages) {

@@ -3,6 +3,7 @@
 #include "coque/application.h"
 #include "logique/manifeste.h"
 #include "logique/paquet_signe.h"
+#include "logique/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <chrono>
@@ -38,7 +39,7 @@ void Application::demarrer_mises_a_jour() {
 void Application::passe_mise_a_jour() {
     chercher_mise_a_jour([this](std::optional<std::string> erreur) {
         if (erreur) {
-            journaliser("mise à jour : " + *erreur);
+            journaliser("mise à jour : " + logique::extrait_journal(*erreur));
         }
         f_.executeur.apres(intervalle, [this] { passe_mise_a_jour(); });
     });
@@ -52,7 +53,8 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
                                        .limite = std::chrono::minutes(1),
                                        .taille_max = 1024 * 1024});
     if (!manifeste || !manifeste->corps) {
-        fin("Manifest request failed");
+        fin("Manifest request failed: " +
+            (manifeste ? manifeste->erreur_corps : manifeste.error().texte));
         return;
     }
     if (!statut_succes(manifeste->statut)) {
@@ -70,15 +72,15 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         return;
     }
     const auto& nouvelle = **annonce;
-    journaliser("mise à jour " + std::string(configuration::version) + " → " + nouvelle.version +
-                " : téléchargement");
+    journaliser("mise à jour " + std::string(configuration::version) + " → " +
+                logique::extrait_journal(nouvelle.version) + " : téléchargement");
 
     const auto paquet = obtenir_en_attendant(f_.http, {.adresse = nouvelle.url,
                                                        .entetes = {},
                                                        .limite = std::chrono::minutes(30),
                                                        .taille_max = taille_max_paquet});
     if (!paquet) {
-        fin("Download request failed");
+        fin("Download request failed: " + paquet.error().texte);
         return;
     }
     if (!statut_succes(paquet->statut)) {
@@ -86,7 +88,7 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         return;
     }
     if (!paquet->corps) {
-        fin("Download request failed");
+        fin("Download request failed: " + paquet->erreur_corps);
         return;
     }
     std::vector<std::uint8_t> octets(paquet->corps->begin(), paquet->corps->end());

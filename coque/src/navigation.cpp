@@ -2,6 +2,7 @@
 #include "coque/application.h"
 #include "logique/acces_pont.h"
 #include "logique/adresse.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
 
@@ -26,7 +27,8 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
         break;
     case Genre::ouvrir_dehors:
         if (auto ouvert = f_.ouvreur.ouvrir(adresse); !ouvert) {
-            journaliser("ouverture dans le navigateur impossible : " + ouvert.error());
+            journaliser("ouverture dans le navigateur impossible : " +
+                        logique::extrait_journal(ouvert.error()));
         }
         break;
     case Genre::composer:
@@ -34,7 +36,7 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
         break;
     case Genre::refuser:
         // Only the scheme: the rest of the address may carry a number or a token.
-        journaliser("navigation refusée (" + decision.schema + ")");
+        journaliser("navigation refusée (" + logique::extrait_journal(decision.schema) + ")");
         break;
     }
 }

@@ -1,5 +1,6 @@
 // Signals to the softphone page: a DOM event carrying only the kind of action.
 #include "coque/application.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
 
@@ -10,7 +11,8 @@ void Application::signaler_softphone(logique::Signal signal) {
     }
     f_.fenetre.evaluer_script(logique::script_signal(signal), [this](ResultatFenetre resultat) {
         if (!resultat) {
-            journaliser("signal au softphone impossible : " + resultat.error());
+            journaliser("signal au softphone impossible : " +
+                        logique::extrait_journal(resultat.error()));
         }
     });
 }

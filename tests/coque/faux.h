@@ -217,13 +217,14 @@ public:
         requetes.push_back(requete);
         const auto trouvee = reponses.find(requete.adresse);
         if (trouvee == reponses.end()) {
-            fin(std::unexpected(coque::ErreurHttp::sans_reponse));
+            fin(std::unexpected(coque::ErreurHttp{"no answer in the test table"}));
             return;
         }
         auto reponse = trouvee->second;
         if (reponse.corps && requete.taille_max != 0 &&
             reponse.corps->size() > requete.taille_max) {
             reponse.corps.reset();
+            reponse.erreur_corps = "body too large";
         }
         fin(reponse);
     }

@@ -91,7 +91,8 @@ TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
         std::function<void()> preparer;
         std::string ligne;
     } cas[] = {
-        {[&] { bureau.http.reponses.clear(); }, "mise à jour : Manifest request failed\n"},
+        {[&] { bureau.http.reponses.clear(); },
+         "mise à jour : Manifest request failed: no answer in the test table\n"},
         {[&] { annoncer("0.2.0", signature, 404); },
          "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
          "mise à jour : Download request failed with status: 404\n"},

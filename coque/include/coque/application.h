@@ -46,6 +46,10 @@ struct Facilites {
 
 enum class ResultatOctroi { accorde, autre_origine };
 enum class ErreurSonde { injoignable, pas_une_instance };
+struct EchecSonde {
+    ErreurSonde genre;
+    std::string raison; // for the log: the network's reason, the status, what was wrong
+};
 
 class Application {
 public:
@@ -99,7 +103,7 @@ public:
     void menu_choisi(const std::string& id);
 
     // Portal set-up and the operator's brand.
-    [[nodiscard]] std::expected<logique::Marque, ErreurSonde>
+    [[nodiscard]] std::expected<logique::Marque, EchecSonde>
     sonder_instance(const logique::Url& instance);
     void rafraichir_marque();
     void configurer_instance(const std::string& adresse, std::function<void(ReponsePont)> fin);

@@ -23,11 +23,16 @@ struct RequeteHttp {
 struct ReponseHttp {
     int statut = 0;
     std::optional<std::string> type_contenu; // the Content-Type header, raw
-    // Absent when the body could not be read whole (time limit, error, over taille_max).
+    // Absent when the body could not be read whole (time limit, error, over taille_max); then
+    // `erreur_corps` says why.
     std::optional<std::string> corps;
+    std::string erreur_corps;
 };
 
-enum class ErreurHttp { sans_reponse };
+// No response: `texte` is the network's reason (name not found, connection refused, TLS...).
+struct ErreurHttp {
+    std::string texte;
+};
 
 class ClientHttp {
 public:
