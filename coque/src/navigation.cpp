@@ -2,9 +2,19 @@
 #include "coque/application.h"
 #include "logique/acces_pont.h"
 #include "logique/adresse.h"
+#include "logique/mailto.h"
 #include "logique/texte_journal.h"
 
 namespace coque {
+namespace {
+
+// A mail link reaches the mail program with its message fields only (never attach=...).
+std::string pour_le_bureau(const std::string& adresse) {
+    const auto url = logique::analyser_url(adresse);
+    return url && url->schema == "mailto" ? logique::mailto_epure(*url) : adresse;
+}
+
+} // namespace
 
 bool Application::sur_navigation(const std::string& adresse) {
     const auto maintenant = std::max<std::int64_t>(f_.horloge.secondes_unix(), 0);
@@ -26,7 +36,7 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
     case Genre::autoriser:
         break;
     case Genre::ouvrir_dehors:
-        if (auto ouvert = f_.ouvreur.ouvrir(adresse); !ouvert) {
+        if (auto ouvert = f_.ouvreur.ouvrir(pour_le_bureau(adresse)); !ouvert) {
             journaliser("ouverture dans le navigateur impossible : " +
                         logique::extrait_journal(ouvert.error()));
         }

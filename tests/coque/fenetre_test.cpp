@@ -147,8 +147,11 @@ TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
     EXPECT_TRUE(naviguer("https://portail.exemple.fr/autre/page"));
     EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
     EXPECT_FALSE(naviguer("mailto:contact@exemple.fr"));
-    EXPECT_EQ(bureau.ouvreur.ouvertes, (std::vector<std::string>{"https://ailleurs.exemple.com/",
-                                                                 "mailto:contact@exemple.fr"}));
+    EXPECT_FALSE(naviguer("mailto:contact@exemple.fr?attach=/etc/passwd&subject=Bonjour"));
+    EXPECT_EQ(
+        bureau.ouvreur.ouvertes,
+        (std::vector<std::string>{"https://ailleurs.exemple.com/", "mailto:contact@exemple.fr",
+                                  "mailto:contact@exemple.fr?subject=Bonjour"}));
     EXPECT_FALSE(naviguer("javascript:alert(1)"));
     EXPECT_FALSE(naviguer("tel:pas-de-numero"));
     EXPECT_NE(bureau.journal().find("navigation refusée (javascript)\n"), std::string::npos);
