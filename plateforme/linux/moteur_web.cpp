@@ -46,8 +46,7 @@ void preparer_moteur() {
     // sees each request's initiator, which a page cannot forge.
     QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
     ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                 QWebEngineUrlScheme::LocalAccessAllowed);
+    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(ipc);
 }
 
@@ -59,6 +58,8 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     // The engine denies local pages every request to a non-local scheme, the bridge's included,
     // unless this is set; the first-run page's security policy still limits it to the bridge.
     profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // No page of ours reads files: the first-run page reaches the bridge and nothing else.
+    profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     // Pages open no window without a click (the engine's popup blocker); the new-window handler
     // also drops any request the engine does not report as the user's.
     profil->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
