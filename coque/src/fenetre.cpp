@@ -30,8 +30,19 @@ bool Application::page_de_l_instance() const {
 }
 
 void Application::contenu_web_arrete(const std::string& raison) {
-    journaliser("page web arrêtée (" + raison + ") : rechargement");
-    (void)f_.fenetre.recharger();
+    const auto maintenant = f_.horloge.secondes_unix();
+    const auto decision = etat_.reprise_page.modifier(
+        [&](logique::EtatReprise& reprise) { return logique::apres_arret(reprise, maintenant); });
+    // A page that crashes at every load would fill the log: one line per step of the wait.
+    if (decision.nouvelle_etape) {
+        journaliser("page web arrêtée (" + raison + ") : rechargement" +
+                    (decision.delai == logique::premier_delai_reprise
+                         ? std::string()
+                         : " dans " + std::to_string(decision.delai) + " s"));
+    }
+    f_.executeur.apres(std::chrono::seconds(decision.delai), [this] {
+        f_.executeur.sur_fil_principal([this] { (void)f_.fenetre.recharger(); });
+    });
 }
 
 std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {

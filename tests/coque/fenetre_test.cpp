@@ -217,10 +217,23 @@ namespace {
 TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
     essais::Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.executeur.taches.clear();
+    bureau.executeur.delais.clear();
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    EXPECT_EQ(bureau.executeur.delais,
+              std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+    bureau.executeur.tout_executer();
     EXPECT_EQ(bureau.fenetre.demandes.back(), "recharger");
     EXPECT_TRUE(
         bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
+
+    // Crashing again at once: the wait doubles, one line per step.
+    bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(4000));
+    EXPECT_TRUE(bureau.journal().ends_with(
+        "page web arrêtée (plantage, code 11) : rechargement dans 2 s\n"
+        "1765843200 page web arrêtée (plantage, code 11) : rechargement dans 4 s\n"));
 }
 
 } // namespace

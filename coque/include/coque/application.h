@@ -77,7 +77,8 @@ public:
 
     // Closing to the notification area.
     void fermeture_demandee();
-    // A crashed or killed page would leave the phone deaf: the page is loaded again.
+    // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
+    // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
 
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }

@@ -8,6 +8,7 @@
 #include "logique/navigation.h"
 #include "logique/png.h"
 #include "logique/reglages.h"
+#include "logique/reprise_page.h"
 #include "logique/statut_ligne.h"
 #include "logique/url.h"
 
@@ -35,6 +36,7 @@ struct EtatCoque {
     Verrouille<std::optional<IdNotification>> notification_appel;
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
+    Verrouille<logique::EtatReprise> reprise_page;
 };
 
 } // namespace coque
