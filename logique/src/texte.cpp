@@ -44,7 +44,7 @@ PointDeCode lire_point(std::string_view s, std::size_t pos) noexcept {
 
 } // namespace
 
-bool est_controle(char32_t c) noexcept {
+bool interdit_sur_une_ligne(char32_t c) noexcept {
     return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 

@@ -101,7 +101,7 @@ std::string texte_infobulle(const InstantaneIcone& instantane) {
         if (gardes == longueur_proprietaire) {
             break;
         }
-        if (!est_controle(c)) {
+        if (!interdit_sur_une_ligne(c)) {
             ajouter_utf8(texte, c);
             ++gardes;
         }

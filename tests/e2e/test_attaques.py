@@ -3,12 +3,18 @@ window.coque (when the place has it) and straight through the bridge's transport
 and nothing changes (settings bytes, notifications, log apart from navigation lines)."""
 
 import json
+import pathlib
 import re
 import urllib.parse
 
 import pytest
 
+from harnais.attente import attendre
+from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
+from harnais.relance import arreter_groupe, processus_relance
+from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
+from test_installation import ouvrir_premiere_page
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}
 
@@ -183,3 +189,113 @@ def test_la_premiere_page_n_a_pas_les_commandes_du_softphone(programme, utilisat
     assert notifications.notifications() == []
     assert _lignes_hors_navigation(utilisateur, lignes) == []
     assert lance.en_cours()
+
+
+# What a page, a frame, the portal or the desktop hands the shell -------------------------------
+
+NUMERO_SURTAXE = "tel:+33899123456"
+RENVOI = "tel:*21*0899123456%23"  # call forwarding, as a network code
+
+
+def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
+        programme, utilisateur, instance, instances, navigateur):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    instance.inserer_cadre(autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    pirates = [NUMERO_SURTAXE, RENVOI, autre.origine + "/test/page?onglet"]
+    rafale = f"for (const a of {json.dumps(pirates)}) for (let i = 0; i < 10; i++) window.open(a);"
+    autre.executer_script(rafale, role="cadre")
+    instance.executer_script(rafale)
+
+    # What the user clicks still works, and the engine handles it after everything above.
+    cliquer_lien(lance, instance, "tel:0123456789", "nouvelle")
+    lance.attendre_journal("^lien d'appel reçu$")
+    assert instance.invoquer("bureau_numero") == (True, "0123456789")
+    clic = autre.origine + "/test/page?clic"
+    cliquer_lien(lance, instance, clic, "window.open")
+    navigateur.attendre(clic)
+    assert navigateur.ouvertes() == [clic]
+    assert utilisateur.messages().count("lien d'appel reçu") == 1
+    assert instance.evenements() == [{"type": "composer"}]
+    assert autre.chargements("principal") == []
+    assert lance.en_cours() and len(lance.fenetres()) == 1
+
+
+def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
+        programme, utilisateur, instance, instances, panneau, ecran):
+    autre = instances("autre.exemple.test")
+    lance, premiere = ouvrir_premiere_page(programme, ecran, NUMERO_SURTAXE, "--minimise")
+    premiere.taper("portail.exemple.test")
+    instance.attendre_chargement()
+    assert instance.invoquer("bureau_numero") == (True, "+33899123456")
+
+    # A change of portal restarts the program.
+    panneau.attendre_element().cliquer("Changer d'adresse du portail…")
+    premiere.attendre(lambda focus, erreur, occupe, valeur: focus == "adresse",
+                      quoi="le champ du portail")
+    fin_journal = len(utilisateur.journal())
+    premiere.taper("autre.exemple.test")
+    lance.attendre_journal("^changement d'instance : relance$", apres=fin_journal)
+    assert lance.attendre_fin(30) == 0
+    nouveau = None
+    try:
+        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
+                           "le programme relancé")
+        arguments = pathlib.Path(f"/proc/{nouveau}/cmdline").read_bytes().split(b"\0")[1:-1]
+        assert arguments == [b"--minimise"]
+        autre.attendre_chargement()
+        assert autre.invoquer("bureau_numero") == (True, None)
+    finally:
+        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
+        if nouveau is not None:
+            arreter_groupe(nouveau)
+
+
+def test_une_page_ne_falsifie_ni_n_efface_le_journal(programme, utilisateur, instance):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    lance.attendre_journal("^pont accordé à ")
+    avant = utilisateur.journal()
+    # The shell's signal to the page fails with the page's own text: lines of its choosing,
+    # and enough of it to fill the log past its size limit.
+    instance.executer_script(r"""
+const texte = 'x\n1765843200 quitter\n\r\u001b[2K\u2028' + 'y'.repeat(600000);
+window.dispatchEvent = () => { throw new Error(texte); };
+location.href = 'tel:0123456789';
+""")
+    ligne = lance.attendre_journal("^signal au softphone impossible : ")
+    assert ligne.message.startswith("signal au softphone impossible : erreur : Error: x\\n"
+                                    "1765843200 quitter\\n\\r\\x1b[2K\\u2028yyy")
+    assert ligne.message.endswith("y…") and len(ligne.message) < 400
+    journal = utilisateur.journal()
+    assert all(l.temps is not None for l in journal), journal
+    assert [l.message for l in journal[:len(avant)]] == [l.message for l in avant]
+    assert "quitter" not in [l.message for l in journal]
+
+
+def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(
+        programme, utilisateur, instance, panneau):
+    instance.definir_marque(nom="Télécom\n<b>Faux</b>\r\u0085\u2028 & Cie", icone="",
+                            icone_deposee=False)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    programme.lancer("--minimise")
+    element = panneau.attendre_element()
+    _, _, titre, texte = attendre(
+        lambda: (lambda i: i if "Faux" in i[2] else None)(element.infobulle()), 30,
+        "la marque dans l'infobulle")
+    assert titre == "Télécom<b>Faux</b> & Cie"
+    assert "\n" not in titre and "<" not in texte and not re.search(r"&(?!amp;|lt;|gt;)", texte)
+
+
+def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance, navigateur):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    programme.lancer()
+    instance.attendre_chargement()
+    instance.executer_script("location.href = 'mailto:marie@exemple.test?attach=/etc/passwd"
+                             "&subject=Bonjour&Attachment=~/.ssh/id_rsa&body=Salut';")
+    navigateur.attendre("mailto:marie@exemple.test?subject=Bonjour&body=Salut")
+    assert navigateur.ouvertes() == ["mailto:marie@exemple.test?subject=Bonjour&body=Salut"]

@@ -15,7 +15,7 @@ namespace logique {
 
 // Unicode control characters (general category Cc: U+0000..U+001F, U+007F..U+009F) and the line
 // and paragraph separators U+2028, U+2029: what would break a one-line text.
-[[nodiscard]] bool est_controle(char32_t c) noexcept;
+[[nodiscard]] bool interdit_sur_une_ligne(char32_t c) noexcept;
 
 // True when any Unicode white-space character occurs in the text.
 [[nodiscard]] bool contient_blanc(std::string_view utf8) noexcept;
