@@ -5,6 +5,7 @@
 #include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
+#include "logique/reduction.h"
 #include "logique/texte_journal.h"
 #include "telephone/configuration.h"
 
@@ -105,7 +106,8 @@ void Application::rafraichir_icone_operateur(const logique::Url& instance,
         const auto chemin = *dossier / "icone-operateur.png";
         (void)remplacer_fichier(chemin, chemin.string() + ".tmp", corps);
     }
-    etat_.icone_operateur.ecrire(std::move(*image));
+    // Scaled down once here: every tray image is drawn from it.
+    etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));
 }
 
 } // namespace coque
