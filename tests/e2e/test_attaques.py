@@ -12,6 +12,7 @@ import pytest
 from harnais.attente import attendre
 from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
+from harnais.png import png_uni
 from harnais.relance import arreter_groupe, processus_relance
 from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
 from test_installation import ouvrir_premiere_page
@@ -299,3 +300,22 @@ def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance,
                              "&subject=Bonjour&Attachment=~/.ssh/id_rsa&body=Salut';")
     navigateur.attendre("mailto:marie@exemple.test?subject=Bonjour&body=Salut")
     assert navigateur.ouvertes() == ["mailto:marie@exemple.test?subject=Bonjour&body=Salut"]
+
+
+def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
+        programme, utilisateur, instance, panneau, notifications):
+    icone = png_uni(4096, 4096, (30, 136, 229, 255))
+    assert len(icone) < 512 * 1024
+    instance.definir_icone(icone)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    element = panneau.attendre_element()
+    # Scaled down once: the panel reads a 256-pixel icon of the operator's colour.
+    image = attendre(lambda: next((i for i in element.images() if i.largeur == 256), None), 60,
+                     "l'icône de l'opérateur réduite")
+    assert (image.hauteur, image.pixel(10, 10)) == (256, (30, 136, 229, 255))
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    recue = notifications.attendre_notification(lambda n: n.summary == APPEL["titre"], 10)
+    assert set(recue.boutons) >= {"repondre", "refuser"}
+    assert lance.en_cours()
