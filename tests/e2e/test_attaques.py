@@ -124,6 +124,7 @@ CADRES_SERVIS = [
 
 @pytest.mark.parametrize("cas, nom, port", CADRES_SERVIS, ids=[c[0] for c in CADRES_SERVIS])
 def test_un_cadre_d_une_autre_origine_n_appelle_rien(softphone, instance, instances, cas, nom, port):
+    """A frame of another origin calls no command."""
     _, autre, commandes = softphone
     etranger = autre if nom == "autre.exemple.test" else instances(nom, port=port)
     instance.inserer_cadre(etranger.origine + "/test/sonde")
@@ -135,6 +136,7 @@ def test_un_cadre_d_une_autre_origine_n_appelle_rien(softphone, instance, instan
 
 @pytest.mark.parametrize("genre", ["data", "srcdoc"])
 def test_un_cadre_d_origine_opaque_n_appelle_rien(softphone, instance, genre):
+    """A frame of opaque origin calls no command."""
     _, _, commandes = softphone
     resultats = instance.executer_script(
         DANS_UN_CADRE % (json.dumps(_document_cadre(commandes)), json.dumps(genre)), secondes=60)
@@ -143,6 +145,7 @@ def test_un_cadre_d_origine_opaque_n_appelle_rien(softphone, instance, genre):
 
 
 def test_une_page_http_n_entre_pas(softphone, instance, instances):
+    """An http page never gets in."""
     _, _, commandes = softphone
     http = instances("portail.exemple.test", port=8080, https=False)
     # Mixed content: the engine never even asks for an http frame inside the https page; a frame
@@ -161,6 +164,7 @@ def test_une_page_http_n_entre_pas(softphone, instance, instances):
 
 
 def test_l_instance_n_a_pas_les_commandes_de_mise_en_service(softphone, instance):
+    """The instance has no set-up commands."""
     _, _, commandes = softphone
     resultats = instance.executer_script(
         _script({c: commandes[c] for c in MISE_EN_SERVICE}), secondes=60)
@@ -168,6 +172,7 @@ def test_l_instance_n_a_pas_les_commandes_de_mise_en_service(softphone, instance
 
 
 def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(softphone, instance):
+    """A sign-in page of another site calls no command."""
     _, autre, commandes = softphone
     retour = urllib.parse.quote(instance.adresse_telephone, safe="")
     instance.executer_script(
@@ -179,6 +184,7 @@ def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(softphone, instanc
 
 
 def test_la_premiere_page_n_a_pas_les_commandes_du_softphone(programme, utilisateur, notifications):
+    """The first-run page has no softphone commands."""
     inspecteur = Inspecteur()
     lance = programme.lancer(env=inspecteur.env())
     page = inspecteur.attendre_chargement("coque://local/index.html")
@@ -200,6 +206,8 @@ RENVOI = "tel:*21*0899123456%23"  # call forwarding, as a network code
 
 def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
         programme, utilisateur, instance, instances, navigateur):
+    """Without a click, window.open from a frame or the page dials nothing and opens no
+    browser tab."""
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
     instance.attendre_chargement()
@@ -227,6 +235,7 @@ def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
 
 def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
         programme, utilisateur, instance, instances, panneau, ecran):
+    """A restart (change of portal) does not dial the launch call link again."""
     autre = instances("autre.exemple.test")
     lance, premiere = ouvrir_premiere_page(programme, ecran, NUMERO_SURTAXE, "--minimise")
     premiere.taper("portail.exemple.test")
@@ -256,6 +265,7 @@ def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
 
 
 def test_une_page_ne_falsifie_ni_n_efface_le_journal(programme, utilisateur, instance):
+    """A page can neither forge log lines nor wipe the log."""
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
     instance.attendre_chargement()
@@ -280,6 +290,7 @@ location.href = 'tel:0123456789';
 
 def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(
         programme, utilisateur, instance, panneau):
+    """A brand name puts only plain text in the tray tooltip."""
     instance.definir_marque(nom="Télécom\n<b>Faux</b>\r\u0085\u2028 & Cie", icone="",
                             icone_deposee=False)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
@@ -293,6 +304,7 @@ def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(
 
 
 def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance, navigateur):
+    """A mailto: link attaches no file."""
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     programme.lancer()
     instance.attendre_chargement()
@@ -304,6 +316,7 @@ def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance,
 
 def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
         programme, utilisateur, instance, panneau, notifications):
+    """A 4096-pixel operator icon reaches the panel at 256 px and calls still notify."""
     icone = png_uni(4096, 4096, (30, 136, 229, 255))
     assert len(icone) < 512 * 1024
     instance.definir_icone(icone)

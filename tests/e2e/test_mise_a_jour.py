@@ -334,6 +334,7 @@ def test_un_paquet_introuvable_laisse_une_ligne_avec_le_statut(essais):
 
 
 def test_un_paquet_signe_d_une_autre_cle_n_est_pas_installe(essais):
+    """A package signed with another key is not installed."""
     lancement = essais.lancements["autre_cle"]
     lancement.programme.attendre_journal(r"^mise à jour : ", 60)
     assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
@@ -355,6 +356,8 @@ REFUS = {
 
 @pytest.mark.parametrize("scenario", list(REFUS))
 def test_un_paquet_signe_pour_autre_chose_n_installe_rien(essais, scenario):
+    """A package signed for an older or unnamed version or another platform, offered over
+    http, or that is not a program, installs nothing."""
     lancement = essais.lancements[scenario]
     lancement.programme.attendre_journal(r"^mise à jour : ", 90)
     refus = [l for l in lancement.lignes_maj() if l.startswith("mise à jour : ")]
