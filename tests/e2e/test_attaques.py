@@ -237,7 +237,7 @@ def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
         programme, utilisateur, instance, instances, panneau, ecran):
     """A restart (change of portal) does not dial the launch call link again."""
     autre = instances("autre.exemple.test")
-    lance, premiere = ouvrir_premiere_page(programme, ecran, NUMERO_SURTAXE, "--minimise")
+    lance, premiere = ouvrir_premiere_page(programme, ecran, NUMERO_SURTAXE)
     premiere.taper("portail.exemple.test")
     instance.attendre_chargement()
     assert instance.invoquer("bureau_numero") == (True, "+33899123456")
@@ -255,7 +255,7 @@ def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
         nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
                            "le programme relancé")
         arguments = pathlib.Path(f"/proc/{nouveau}/cmdline").read_bytes().split(b"\0")[1:-1]
-        assert arguments == [b"--minimise"]
+        assert arguments == []
         autre.attendre_chargement()
         assert autre.invoquer("bureau_numero") == (True, None)
     finally:
