@@ -26,7 +26,7 @@ struct ReponseHttp {
     // Absent when the body could not be read whole (time limit, error, over taille_max); then
     // `erreur_corps` says why.
     std::optional<std::string> corps;
-    std::string erreur_corps;
+    std::string erreur_corps = {};
 };
 
 // No response: `texte` is the network's reason (name not found, connection refused, TLS...).
