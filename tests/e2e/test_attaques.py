@@ -15,7 +15,7 @@ from harnais.devtools import Inspecteur
 from harnais.png import png_uni
 from harnais.relance import arreter_groupe, processus_relance
 from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
-from test_installation import ouvrir_premiere_page
+from test_installation import PremierePage
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}
 
@@ -237,13 +237,15 @@ def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
         programme, utilisateur, instance, instances, panneau, ecran):
     """A restart (change of portal) does not dial the launch call link again."""
     autre = instances("autre.exemple.test")
-    lance, premiere = ouvrir_premiere_page(programme, ecran, NUMERO_SURTAXE)
-    premiere.taper("portail.exemple.test")
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    inspecteur = Inspecteur()
+    lance = programme.lancer(NUMERO_SURTAXE, env=inspecteur.env())
     instance.attendre_chargement()
     assert instance.invoquer("bureau_numero") == (True, "+33899123456")
 
     # A change of portal restarts the program.
     panneau.attendre_element().cliquer("Changer d'adresse du portail…")
+    premiere = PremierePage(ecran, inspecteur, lance.fenetre())
     premiere.attendre(lambda focus, erreur, occupe, valeur: focus == "adresse",
                       quoi="le champ du portail")
     fin_journal = len(utilisateur.journal())
