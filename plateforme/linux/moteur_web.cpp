@@ -46,7 +46,10 @@ void preparer_moteur() {
     // sees each request's initiator, which a page cannot forge.
     QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
     ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    // LocalAccessAllowed stays: without it the first-run page (a local scheme) cannot reach the
+    // bridge, and set-up fails.
+    ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                 QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(ipc);
 }
 
