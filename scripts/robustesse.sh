@@ -55,7 +55,7 @@ def descriptions(module):
     """Test name -> the first paragraph of its docstring, the row's English text."""
     chemin = Path(sys.argv[3]).parents[1] / "tests" / "e2e" / f"{module}.py"
     arbre = ast.parse(chemin.read_text())
-    return {f.name: " ".join((ast.get_docstring(f) or "").split("\n\n")[0].split())
+    return {f.name: " ".join((ast.get_docstring(f) or "").split("\n\n")[0].split()).rstrip(".")
             for f in arbre.body if isinstance(f, ast.FunctionDef)}
 
 
