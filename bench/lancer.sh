@@ -9,12 +9,12 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 construction="${TELEPHONE_BUILD_BENCH:-$racine/build-bench}"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Les mesures tournent en root (espaces de noms privés, montages) : sudo $0" >&2
+  echo "The measures run as root (private namespaces, mounts): sudo $0" >&2
   exit 2
 fi
 source "$racine/scripts/programme.sh"
 if [ ! -x /usr/bin/chromium ]; then
-  echo "Chromium absent : apt-get install chromium" >&2
+  echo "Chromium not found: apt-get install chromium" >&2
   exit 2
 fi
 
@@ -23,7 +23,7 @@ cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DTELEPHONE_BENCH=ON -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF >/dev/null
 cmake --build "$construction" --target moteur_nu -- -j2 >/dev/null
 
-echo "Lancé en root : bac à sable du moteur désactivé (QTWEBENGINE_DISABLE_SANDBOX=1, --no-sandbox)."
+echo "Running as root: the engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1, --no-sandbox)."
 cd "$racine"
 export TELEPHONE_BUREAU="$programme" TELEPHONE_MOTEUR_NU="$construction/bench/moteur_nu"
 export PYTHONDONTWRITEBYTECODE=1

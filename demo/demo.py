@@ -2,6 +2,10 @@
 throwaway profile, inside private mount and network namespaces, so that the user's own profile,
 settings and machine stay untouched. Started by scripts/demo.sh, which enters the namespaces.
 
+Calls are real: a local operator (Kamailio, SIP over secure WebSocket) carries them between the
+phone's softphone page and a correspondent's page (Chromium, on request), both with the engine's
+fake microphone (a beep).
+
 The phone shows on the user's display when DISPLAY names a local X server (its socket in
 /tmp/.X11-unix stays reachable from a private network namespace), else under Xvfb. It uses the
 user's session bus (real notifications and tray) when that is a unix:path= socket that answers,
@@ -29,13 +33,17 @@ import dbus.bus  # noqa: E402
 from harnais.affichage import Ecran  # noqa: E402
 from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
 from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
-from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
+from harnais.distant import Distant  # noqa: E402
+from harnais.espace import (EspaceRefuse, fermer_interface_appels, monter_reseau,  # noqa: E402
+                            ouvrir_interface_appels, verifier_espace_prive)
 from harnais.instance import InstanceTest, Reponse  # noqa: E402
 from harnais.nettoyage import arreter_tout  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
+from harnais.operateur import Operateur  # noqa: E402
 from harnais.panneau import ElementNotification, Panneau  # noqa: E402
 from harnais.png import encoder_png  # noqa: E402
 from harnais.programme import Programme, environnement  # noqa: E402
+from harnais.softphone import Softphone  # noqa: E402
 from harnais.utilisateur import IDENTIFIANT, Utilisateur  # noqa: E402
 
 EXECUTABLE = pathlib.Path(os.environ.get(
@@ -43,14 +51,21 @@ EXECUTABLE = pathlib.Path(os.environ.get(
 PAGES = pathlib.Path(__file__).resolve().parent
 CAPTURES = RACINE / "build-rapports" / "demo"
 MARQUE = "Opérateur de démonstration"
-NUMERO_DEFAUT = "+33 6 12 34 56 78"
+NUMERO_TELEPHONE = "+33698765432"  # the phone's line
+CORRESPONDANT, NOM_CORRESPONDANT = "+33123456789", "Marie Curie"
+NUMERO_DEFAUT = "+33 1 23 45 67 89"  # the correspondent
+# The engine's fake microphone (a beep), granted like a real one.
+MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 
 AIDE = """Commandes (puis Entrée) :
   r / f / o      appuyer sur Répondre / Refuser / le corps de la notification d'appel (bus privé)
-  l [numéro]     ouvrir un lien tel: (seconde instance du programme ; défaut {numero})
+  l [numéro]     ouvrir un lien tel: (seconde instance du programme ; défaut {numero}, le
+                 correspondant) : le téléphone l'appelle
+  d              ouvrir la page du correspondant ({nom}) dans Chromium, sur l'écran de la démo
+  a / p / h      le correspondant appelle le téléphone / prend l'appel / raccroche
   m              afficher le menu de la zone de notification (bus privé)
   c              capture d'écran dans build-rapports/demo/
-  q              quitter (comme Ctrl-C)""".format(numero=NUMERO_DEFAUT)
+  q              quitter (comme Ctrl-C)""".format(numero=NUMERO_DEFAUT, nom=NOM_CORRESPONDANT)
 
 _verrou_sortie = threading.Lock()
 
@@ -260,24 +275,45 @@ class Demo:
         self.execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
         self.a_arreter = []
         self.programme = None
+        self.distant = None
+        self._verrou_distant = threading.Lock()
+        self._stats_vus = {}
         self.captures = 0
 
     def preparer(self):
         certificats = creer_certificats(self.dossier / "certificats")
         creer_base_nss(self.dossier / "nssdb", certificats.ca)
         monter_reseau(self.dossier / "reseau", certificats.ca)
+        ouvrir_interface_appels()  # WebRTC's one candidate in the private network
+        self.a_arreter.append(fermer_interface_appels)
 
+        self.certificats = certificats
+        self.operateur = Operateur(self.dossier / "operateur", certificats.serveurs["valide"])
+        self.a_arreter.append(self.operateur.arreter)
+        dire(f"Opérateur : Kamailio (pid {self.operateur.pid}), {self.operateur.adresse}.")
         self.instance = InstanceTest(certificats)
         self.a_arreter.append(self.instance.arreter)
         self.instance.definir_marque(MARQUE)
         self.instance.definir_icone(icone_demo())
-        for chemin, nom, genre in (("/telephone/", "telephone.html", "text/html"),
+        self.telephone = Softphone(
+            self.instance, self.operateur, NUMERO_TELEPHONE, "Bureau", harnais=False, titre=MARQUE,
+            pied='<p><a href="/telephone/commandes.html">Page des commandes du pont</a></p>')
+        self.telephone.suivre(lambda r: self.rapport("téléphone", r))
+        self.autre = InstanceTest(certificats, "autre.exemple.test")
+        self.a_arreter.append(self.autre.arreter)
+        self.correspondant = Softphone(self.autre, self.operateur, CORRESPONDANT,
+                                       NOM_CORRESPONDANT, "/correspondant/", harnais=False,
+                                       titre=f"Correspondant : {NOM_CORRESPONDANT}")
+        self.correspondant.suivre(lambda r: self.rapport("correspondant", r))
+        for chemin, nom, genre in (("/telephone/commandes.html", "telephone.html", "text/html"),
                                    ("/telephone/telephone.js", "telephone.js", "text/javascript"),
                                    ("/telephone/telephone.css", "telephone.css", "text/css")):
             # Read at each request: the page can be edited while the demonstration runs.
             self.instance.definir(chemin, lambda _r, n=nom, g=genre: Reponse(
                 200, (PAGES / n).read_bytes(), f"{g}; charset=utf-8"))
-        dire(f"Instance de démonstration : {self.instance.origine} (« {MARQUE} »).")
+        dire(f"Instance de démonstration : {self.instance.origine} (« {MARQUE} »), ligne "
+             f"{NUMERO_TELEPHONE} ; correspondant : {self.correspondant.adresse} "
+             f"({NOM_CORRESPONDANT}, {CORRESPONDANT}), touche d.")
 
         self.ecran = choisir_ecran(self.dossier / "ecran")
         self.a_arreter.append(self.ecran.arreter)
@@ -293,6 +329,7 @@ class Demo:
 
     def env(self):
         variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse)
+        variables["QTWEBENGINE_CHROMIUM_FLAGS"] = MOTEUR
         if "XAUTHORITY" in self.ecran.env:
             variables["XAUTHORITY"] = self.ecran.env["XAUTHORITY"]
         return variables
@@ -312,6 +349,53 @@ class Demo:
             dire(f"seconde instance terminée (code {resultat.returncode})")
         except subprocess.TimeoutExpired:
             dire("la seconde instance ne s'est pas terminée en 30 s")
+
+    def rapport(self, qui, rapport):
+        """Prints what a softphone page reports: its line, its calls, its audio every 5 s."""
+        genre = rapport.get("genre")
+        textes = {"enregistre": "ligne enregistrée chez l'opérateur",
+                  "compose": f"compose le {rapport.get('destination')}",
+                  "sonne": f"appel entrant de {rapport.get('nom') or rapport.get('appelant')}",
+                  "etabli": "appel établi",
+                  "fin": f"fin d'appel ({rapport.get('cause')}"
+                         + (f", {rapport['code']})" if rapport.get("code") else ")"),
+                  "refuse": f"enregistrement refusé ({rapport.get('cause')})"}
+        if genre in textes:
+            dire(f"{qui} : {textes[genre]}")
+        elif genre == "stats":
+            vus = self._stats_vus[qui] = self._stats_vus.get(qui, 0) + 1
+            if vus % 5 == 1 and rapport["paquets_envoyes"] + rapport["paquets_recus"]:
+                dire(f"{qui} : audio, {rapport['paquets_envoyes']} paquets RTP envoyés, "
+                     f"{rapport['paquets_recus']} reçus")
+
+    def ouvrir_correspondant(self):
+        with self._verrou_distant:
+            if self.distant is not None:
+                dire("la page du correspondant est déjà ouverte")
+                return
+            dire(f"ouverture de {self.correspondant.adresse} dans Chromium…")
+            try:
+                self.distant = Distant(self.dossier / "correspondant", self.certificats.ca,
+                                       self.correspondant.adresse,
+                                       ecran={n: v for n, v in self.ecran.env.items()
+                                              if n in ("DISPLAY", "XAUTHORITY")})
+            except Exception as erreur:
+                dire(f"Chromium n'a pas ouvert la page du correspondant : {erreur}")
+                return
+            self.a_arreter.append(self.distant.arreter)
+            dire("page du correspondant ouverte : ses boutons, ou les touches a / p / h")
+
+    def piloter(self, action):
+        if self.distant is None:
+            dire("ouvrez d'abord la page du correspondant (d)")
+            return
+        script = {"a": f"softphone.appeler('{NUMERO_TELEPHONE}')", "p": "softphone.repondre()",
+                  "h": "softphone.raccrocher()"}[action]
+        try:
+            if self.distant.evaluer(script) is False:
+                dire("le correspondant n'a rien à prendre ou à raccrocher")
+        except Exception as erreur:
+            dire(f"le correspondant refuse : {erreur}")
 
     def appuyer(self, cle):
         if self.bus.notifications is None:
@@ -351,6 +435,10 @@ class Demo:
                 self.zone.menu()
             else:
                 dire("le menu est dans votre zone de notification")
+        elif action == "d":
+            threading.Thread(target=self.ouvrir_correspondant, daemon=True).start()
+        elif action in ("a", "p", "h"):
+            self.piloter(action)
         elif action == "c":
             self.capture()
         else:
@@ -376,7 +464,7 @@ class Demo:
             chargees = len(self.instance.requetes("/telephone/"))
             if chargees > pages:
                 pages = chargees
-                dire("page du softphone de démonstration chargée")
+                dire("page du softphone chargée dans le téléphone")
             if self.zone:
                 self.zone.regarder()
             if entree is None:

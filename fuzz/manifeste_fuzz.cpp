@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             std::abort();
         }
     }
-    const auto annonce = logique::mise_a_jour_annoncee(texte, "0.1.0", "linux-x86_64");
-    if (annonce.has_value() != manifeste.has_value()) {
+    // A manifest that reads is always comparable with the running version. The text is parsed
+    // once: each JSON parse under the sanitizers is most of an execution's time.
+    if (manifeste && !logique::mise_a_jour_annoncee(*manifeste, "0.1.0")) {
         std::abort();
     }
     if (const auto version = logique::lire_version(texte)) {

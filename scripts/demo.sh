@@ -7,16 +7,17 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "$(id -u)" -ne 0 ]; then
   cat >&2 <<FIN
-La démonstration tourne en root : elle crée des espaces de noms privés (montages, réseau) pour
-son instance de test et son autorité de certification. Lancez-la ainsi, en gardant votre écran
-et votre bus de session :
+The demonstration runs as root: it creates private namespaces (mounts, network) for its test
+instance and its certificate authority. Run it like this, keeping your display and session bus:
   sudo --preserve-env=DISPLAY,XAUTHORITY,DBUS_SESSION_BUS_ADDRESS,LANG $0
 FIN
   exit 2
 fi
 source "$racine/scripts/programme.sh"
 
-echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
+# The SIP library of the softphone pages (npm, then bundled for the browser).
+"$racine/tests/sip/preparer.sh"
+echo "Running as root: the web engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1)."
 export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-dbus and python3-gi belong to it.
 exec unshare --mount --net --fork /usr/bin/python3 "$racine/demo/demo.py"

@@ -7,17 +7,18 @@ paquets=(
   # build
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-16
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev
   # headless runs: X server, session bus, GL, the engine's certificate store
   xvfb xauth dbus libgl1-mesa-dri libnss3-tools
   # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager,
   # xdg-open (the path by which the program hands addresses to the desktop's default programs)
-  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-dbus python3-gi xdg-utils
+  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-pytest python3-dbus python3-gi xdg-utils
   iproute2 util-linux xdg-utils desktop-file-utils appstream
-  # page tests in Debian's Chromium
-  chromium
+  # page tests in Debian's Chromium; real calls: the test operator (Kamailio over secure
+  # WebSocket) and Chromium as the far end
+  chromium kamailio kamailio-tls-modules kamailio-websocket-modules
 )
 # dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
 
@@ -32,10 +33,23 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
 fi
 
 if ((${#manquants[@]})); then
-  echo "Installation de : ${manquants[*]}"
+  echo "Installing: ${manquants[*]}"
   sudo_si_besoin=()
   if [ "$(id -u)" -ne 0 ]; then sudo_si_besoin=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_si_besoin[@]}" apt-get update -qq
+  # Kamailio only ever runs in the tests' and the demo's namespaces, started by them: its
+  # package must not start it as a system service. A policy-rc.d that refuses every start
+  # covers invoke-rc.d and deb-systemd-invoke during the install; an existing one is kept.
+  politique=/usr/sbin/policy-rc.d
+  if [ ! -e "$politique" ]; then
+    printf '#!/bin/sh\n# Temporary, from scripts/dependances.sh\nexit 101\n' |
+      "${sudo_si_besoin[@]}" tee "$politique" >/dev/null
+    "${sudo_si_besoin[@]}" chmod 755 "$politique"
+    trap '"${sudo_si_besoin[@]}" rm -f "$politique"' EXIT
+  fi
   "${sudo_si_besoin[@]}" apt-get install -y -qq "${manquants[@]}" >/dev/null
+  if [[ " ${manquants[*]} " == *" kamailio "* ]] && [ -d /run/systemd/system ]; then
+    "${sudo_si_besoin[@]}" systemctl disable --now kamailio >/dev/null 2>&1 || true
+  fi
 fi

@@ -16,11 +16,11 @@ for cible in "$build"/fuzz/fuzz_*; do
   if "$cible" -max_total_time="$duree" -print_final_stats=1 -artifact_prefix="$travail/$nom-" \
        "$corpus" >"$travail/$nom.log" 2>&1; then
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$travail/$nom.log" | grep -o '[0-9]*$')
-    echo "fuzz_$nom : ${execs:-?} exécutions, aucun plantage"
+    echo "fuzz_$nom: ${execs:-?} runs, no crash"
     cas+=("<testcase classname=\"fuzz\" name=\"$nom\"/>")
   else
     echecs=$((echecs + 1))
-    echo "fuzz_$nom : ÉCHEC"; tail -n 30 "$travail/$nom.log"
+    echo "fuzz_$nom: FAILED"; tail -n 30 "$travail/$nom.log"
     cas+=("<testcase classname=\"fuzz\" name=\"$nom\"><failure message=\"crash\"/></testcase>")
   fi
 done

@@ -9,7 +9,7 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 dossier=$(realpath -m "${1:-$racine/docs/images}")
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Le harnais de bout en bout tourne en root (espaces de noms privés, montages)." >&2
+  echo "The end-to-end harness runs as root (private namespaces, mounts)." >&2
   exit 2
 fi
 source "$racine/scripts/programme.sh"

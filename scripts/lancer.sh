@@ -9,11 +9,11 @@ cmake --build "$racine/build" --target telephone-bureau
 
 if [ "$(id -u)" -eq 0 ]; then
   # Chromium refuses to start its sandbox as root; a desktop user never runs the phone as root.
-  echo "Lancé en root : le bac à sable du moteur web est désactivé (QTWEBENGINE_DISABLE_SANDBOX=1)."
+  echo "Running as root: the web engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1)."
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Pas d'écran : le téléphone tourne sous Xvfb (écran virtuel :99)."
+  echo "No display: the phone runs under Xvfb (virtual display :99)."
   exec xvfb-run -n 99 -s "-screen 0 1280x900x24" dbus-run-session -- \
     "$racine/build/plateforme/linux/telephone-bureau" "$@"
 fi

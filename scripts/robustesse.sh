@@ -21,10 +21,10 @@ cibles=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p
 # shellcheck disable=SC2086 # one target per word
 ninja -C "$build" -j2 $cibles >/dev/null || exit 1
 
-echo "fuzz : $duree s par cible"
+echo "fuzz: $duree s per target"
 "$racine/scripts/fuzz.sh" "$build" "$duree" "$rapports/fuzz.xml" | tee "$rapports/fuzz.txt"
 
-echo "tests de bout en bout : pannes et attaques"
+echo "end-to-end tests: faults and attacks"
 "$racine/tests/e2e/lancer.sh" -k "test_robustesse or test_attaques or test_mise_a_jour" -p no:cacheprovider \
   --junitxml="$rapports/e2e.xml" >"$rapports/e2e.txt" 2>&1
 tail -n 1 "$rapports/e2e.txt"
@@ -40,11 +40,11 @@ duree, rapports, sortie = int(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
 
 lignes = ["# Robustness", "",
           "Written by `scripts/robustesse.sh`; every table comes from a real run.", "",
-          f"## Fuzzing ({duree} s per target, from the seed corpus)", "",
+          f"## Fuzzing ({duree} s per target, from the starting corpus)", "",
           "| Target | Runs | Crashes |", "|---|---:|---:|"]
 for texte in (rapports / "fuzz.txt").read_text().splitlines():
-    bon = re.match(r"^fuzz_(\w+) : (\S+) exécutions, aucun plantage$", texte)
-    mauvais = re.match(r"^fuzz_(\w+) : ÉCHEC$", texte)
+    bon = re.match(r"^fuzz_(\w+): (\S+) runs, no crash$", texte)
+    mauvais = re.match(r"^fuzz_(\w+): FAILED$", texte)
     if bon:
         lignes.append(f"| `{bon[1]}` | {bon[2]} | 0 |")
     elif mauvais:
@@ -92,14 +92,19 @@ for titre, module, entete, seulement in [
         ("Hostile update server (tests/e2e/test_mise_a_jour.py)", "test_mise_a_jour", "Attack",
          {"test_un_paquet_signe_d_une_autre_cle_n_est_pas_installe",
           "test_un_paquet_signe_pour_autre_chose_n_installe_rien"})]:
-    lignes += ["", f"## {titre}", "", f"| {entete} | Outcome | Time (s) |", "|---|---|---:|"]
+    lignes += ["", f"## {titre}", "", f"| {entete} | Result | Time (s) |", "|---|---|---:|"]
     resultats = cas(module, seulement)
     if not resultats:
         lignes.append("| (no report) | — | — |")
     for nom, issue, temps in resultats:
         lignes.append(f"| {nom} | {issue} | {temps:.0f} |")
-lignes += ["", "\"held\": the program stayed alive, nothing stored was lost and, for attacks, "
-           "nothing was done that the attacker asked for.", ""]
+lignes += ["", "\"held\": the program stayed alive, nothing stored was lost and, for the attacks, "
+           "every attempt was refused without changing anything.", ""]
+# The long campaign's section (scripts/fuzz-campagne.sh) and the notes after it are kept as they
+# are.
+ancien = sortie.read_text() if sortie.exists() else ""
+if "<!-- campaign -->" in ancien:
+    lignes += [ancien[ancien.index("<!-- campaign -->"):].rstrip("\n"), ""]
 sortie.write_text("\n".join(lignes))
 print(f"written: {sortie.relative_to(sortie.parents[1])}")
 FIN

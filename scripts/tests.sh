@@ -6,14 +6,14 @@
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
-"$racine/scripts/dependances.sh" || { echo "0 tests réussis, 1 en échec (dépendances)"; exit 1; }
+"$racine/scripts/dependances.sh" || { echo "0 tests passed, 1 failed (dependencies)"; exit 1; }
 
 rapports="$racine/build-rapports"
 rm -rf "$rapports" && mkdir -p "$rapports"
 echec_etape=0
 etape() { echo; echo "== $*"; }
 
-etape "Tests unitaires (ASan, UBSan)"
+etape "Unit tests (ASan, UBSan)"
 if cmake -S . -B build-asan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_SANITIZE=ON \
      -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan; then
   ctest --test-dir build-asan -j2 --output-on-failure --output-junit "$rapports/unitaires.xml" \
@@ -22,7 +22,7 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
-etape "Cœur sous ThreadSanitizer"
+etape "Core under ThreadSanitizer"
 if cmake -S . -B build-tsan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_TSAN=ON \
      -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-tsan --target tests_coque; then
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L coque -j2 --output-on-failure \
@@ -31,7 +31,7 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
-etape "Programme et tests de bout en bout"
+etape "Program and end-to-end tests"
 if cmake -S . -B build -G Ninja >/dev/null && cmake --build build; then
   ctest --test-dir build -L plateforme --output-on-failure \
     --output-junit "$rapports/plateforme.xml" | grep -v " Passed "
@@ -42,7 +42,14 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
-etape "Fuzzing (court)"
+etape "Style (clang-format, clang-tidy)"
+if [ -f build/compile_commands.json ]; then
+  scripts/style.sh build "$rapports/style.xml"
+else
+  echec_etape=$((echec_etape + 1))
+fi
+
+etape "Fuzzing (short)"
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
      -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null &&
    cmake --build build-fuzz; then
@@ -51,7 +58,7 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
-etape "Page de premier lancement (Chromium)"
+etape "First-run page (Chromium)"
 if [ -x tests/pages/lancer.sh ]; then
   tests/pages/lancer.sh "$rapports/pages.xml"
 fi
@@ -70,6 +77,6 @@ for f in glob.glob(sys.argv[1] + "/*.xml"):
             reussis += 1
 echecs += int(sys.argv[2])
 print()
-print(f"{reussis} tests réussis, {echecs} en échec" + (f", {ignores} ignorés" if ignores else ""))
+print(f"{reussis} tests passed, {echecs} failed" + (f", {ignores} skipped" if ignores else ""))
 sys.exit(1 if echecs or reussis == 0 else 0)
 PY

@@ -8,6 +8,8 @@
 #include "logique/texte_json.h"
 #include "telephone/configuration.h"
 
+#include <algorithm>
+
 namespace coque {
 namespace {
 
@@ -28,8 +30,9 @@ void Application::traiter_appel(AppelPont appel) {
     const auto commande = logique::commande_de(appel.commande);
     // A document that may call nothing learns nothing, not even which commands exist.
     const bool appelant_connu =
-        logique::appel_autorise(logique::Commande::premier_infos, origine, accordee) ||
-        logique::appel_autorise(logique::Commande::bureau_infos, origine, accordee);
+        std::ranges::any_of(logique::commandes_pont, [&](const logique::DescriptionCommande& d) {
+            return logique::appel_autorise(d.commande, origine, accordee);
+        });
     if (!appelant_connu || (commande && !logique::appel_autorise(*commande, origine, accordee))) {
         appel.repondre(ReponsePont::refus());
         return;
@@ -144,12 +147,13 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        // The probe waits on the network: never on the UI thread.
-        f_.executeur.lancer([this, adresse = lus->adresse, repondre = std::move(repondre)] {
-            configurer_instance(adresse, repondre);
-        });
+        configurer_instance(lus->adresse, std::move(repondre)); // answers later
         return;
     }
+    case Commande::reessayer_portail:
+        reessayer_portail();
+        repondre(ReponsePont::resultat(std::string(json_null)));
+        return;
     }
 }
 

@@ -1,7 +1,6 @@
 // Closing the window hides it: the phone keeps running in the notification area, and the first
 // close ever explains where it went.
 #include "coque/application.h"
-#include "coque/magasin_reglages.h"
 #include "logique/notification.h"
 #include "logique/texte_journal.h"
 #include "logique/textes.h"
@@ -14,20 +13,20 @@ void Application::fermeture_demandee() {
 }
 
 void Application::expliquer_fermeture() {
-    // The flag is written under the settings lock so that no other settings write overlaps.
+    // Set and tested under one lock, so that the explanation is shown once.
     const auto titre =
         etat_.reglages.modifier([this](logique::Reglages& reglages) -> std::optional<std::string> {
             if (reglages.fermeture_expliquee) {
                 return std::nullopt;
             }
             reglages.fermeture_expliquee = true;
-            if (auto ecrit = enregistrer_reglages(f_.dossiers, reglages); !ecrit) {
-                journaliser("réglages non enregistrés : " + ecrit.error());
-            }
             return nom_affiche_sous_verrou(reglages);
         });
     if (!titre) {
         return;
+    }
+    if (auto ecrit = sauver_reglages(); !ecrit) {
+        journaliser("réglages non enregistrés : " + ecrit.error());
     }
     // The French sentence is longer than the bound for the pages' texts: ours is never cut.
     const auto corps = logique::texte_notification(

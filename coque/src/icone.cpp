@@ -32,13 +32,13 @@ ApparenceIcone Application::apparence_icone() const {
                                               telephone.manques, langue};
     apparence.infobulle = logique::texte_infobulle(instantane);
 
-    using Genre = EntreeMenu::Genre;
+    using Genre = LigneMenu::Genre;
     using logique::EntreeMenu::demarrage, logique::EntreeMenu::manques;
     const auto entree = [&](logique::EntreeMenu e, Genre genre = Genre::simple) {
-        return EntreeMenu{genre, std::string(logique::id_entree(e)),
-                          logique::libelle_entree(instantane, e), true, false};
+        return LigneMenu{genre, std::string(logique::id_entree(e)),
+                         logique::libelle_entree(instantane, e), true, false};
     };
-    const EntreeMenu separateur{Genre::separateur, "", "", true, false};
+    const LigneMenu separateur{Genre::separateur, "", "", true, false};
     auto statut = entree(logique::EntreeMenu::statut);
     statut.actif = false; // never clickable
     apparence.menu.push_back(std::move(statut));
@@ -62,18 +62,30 @@ void Application::rafraichir_icone() {
 }
 
 void Application::menu_choisi(const std::string& id) {
-    if (id == "ouvrir" || id == "manques") {
+    const auto entree = logique::entree_de_id(id);
+    if (!entree) {
+        return; // not an entry of ours
+    }
+    switch (*entree) {
+    case logique::EntreeMenu::statut:
+        return; // a disabled line: nothing to do
+    case logique::EntreeMenu::ouvrir:
+    case logique::EntreeMenu::manques:
         montrer_fenetre();
-    } else if (id == "portail") {
+        return;
+    case logique::EntreeMenu::portail:
         montrer_fenetre();
         if (f_.fenetre.existe()) {
             (void)f_.fenetre.naviguer(std::string(logique::origines_coque::premiere_page));
         }
-    } else if (id == "demarrage") {
+        return;
+    case logique::EntreeMenu::demarrage:
         (void)changer_demarrage(!demarrage_actif().value_or(false));
-    } else if (id == "quitter") {
+        return;
+    case logique::EntreeMenu::quitter:
         journaliser("quitter");
         f_.processus.quitter(0);
+        return;
     }
 }
 

@@ -1,6 +1,5 @@
 // The account language reported by the softphone: kept in memory and in the settings.
 #include "coque/application.h"
-#include "coque/magasin_reglages.h"
 #include "logique/texte_journal.h"
 
 namespace coque {
@@ -15,15 +14,13 @@ void Application::appliquer_langue_compte(std::string_view texte) {
 
     // Stored even when unchanged in memory, so that later starts no longer follow the system.
     const std::string code(logique::texte_langue(*langue));
-    etat_.reglages.modifier([&](logique::Reglages& reglages) {
-        if (reglages.langue == code) {
-            return;
-        }
-        reglages.langue = code;
-        if (auto ecrit = enregistrer_reglages(f_.dossiers, reglages); !ecrit) {
+    const bool nouvelle = etat_.reglages.modifier(
+        [&](logique::Reglages& reglages) { return std::exchange(reglages.langue, code) != code; });
+    if (nouvelle) {
+        if (auto ecrit = sauver_reglages(); !ecrit) {
             journaliser("réglages non enregistrés : " + ecrit.error());
         }
-    });
+    }
 
     if (*langue != precedente) {
         journaliser("langue du compte : " + logique::extrait_journal(code));

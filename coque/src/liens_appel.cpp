@@ -1,7 +1,6 @@
 // Call links: the number waits in the shared state until the softphone takes it, and the page
 // is told to come and get it.
 #include "coque/application.h"
-#include "logique/json_strict.h"
 #include "logique/lien_appel.h"
 #include "logique/url.h"
 
@@ -11,20 +10,14 @@ void Application::recevoir_lien_appel(const std::string& numero) {
     journaliser("lien d'appel reçu"); // never the number itself
     etat_.numero_en_attente.ecrire(numero);
     montrer_fenetre();
-    signaler_softphone(logique::Signal::composer);
+    signaler_softphone(logique::Composer{});
 }
 
-void Application::lien_recu(const std::string& charge_json) {
-    const auto charge = logique::lire_json_strict(charge_json);
-    if (!charge || !charge->is_array()) {
-        return;
-    }
+void Application::lien_recu(const std::vector<std::string>& liens) {
+    // Every address must read; the first call link among them is dialled.
     std::vector<std::string> adresses;
-    for (const auto& element : *charge) {
-        if (!element.is_string()) {
-            return;
-        }
-        const auto url = logique::analyser_url(element.get<std::string>());
+    for (const auto& lien : liens) {
+        const auto url = logique::analyser_url(lien);
         if (!url) {
             return;
         }

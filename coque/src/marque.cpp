@@ -2,7 +2,6 @@
 // refresh that keeps the operator's name and icon up to date.
 #include "coque/application.h"
 #include "coque/fichier_durable.h"
-#include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
 #include "logique/reduction.h"
@@ -23,27 +22,33 @@ std::pair<std::string, std::string> agent_utilisateur() {
 
 } // namespace
 
-std::expected<logique::Marque, EchecSonde>
-Application::sonder_instance(const logique::Url& instance) {
+void Application::sonder_instance(const logique::Url& instance, FinSonde fin) {
     RequeteHttp requete{.adresse = logique::origine_instance(instance) + "/api/v1/marque",
                         .entetes = {{"Accept", "application/json"}, agent_utilisateur()},
                         .taille_max = taille_max_marque};
-    const auto reponse = obtenir_en_attendant(f_.http, std::move(requete));
-    if (!reponse) {
-        return std::unexpected(EchecSonde{ErreurSonde::injoignable, reponse.error().texte});
-    }
-    if (!statut_succes(reponse->statut)) {
-        return std::unexpected(
-            EchecSonde{ErreurSonde::pas_une_instance, "status " + std::to_string(reponse->statut)});
-    }
-    if (!reponse->corps) {
-        return std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, reponse->erreur_corps});
-    }
-    auto marque = logique::lire_marque(*reponse->corps);
-    if (!marque) {
-        return std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, "not a brand record"});
-    }
-    return std::move(*marque);
+    f_.http.obtenir(std::move(requete), [fin = std::move(fin)](auto reponse) {
+        if (!reponse) {
+            fin(std::unexpected(EchecSonde{reponse.error().interrompue ? ErreurSonde::interrompue
+                                                                       : ErreurSonde::injoignable,
+                                           reponse.error().texte}));
+            return;
+        }
+        if (!statut_succes(reponse->statut)) {
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance,
+                                           "status " + std::to_string(reponse->statut)}));
+            return;
+        }
+        if (!reponse->corps) {
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, reponse->erreur_corps}));
+            return;
+        }
+        auto marque = logique::lire_marque(*reponse->corps);
+        if (!marque) {
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, "not a brand record"}));
+            return;
+        }
+        fin(std::move(*marque));
+    });
 }
 
 void Application::rafraichir_marque() {
@@ -51,29 +56,39 @@ void Application::rafraichir_marque() {
     if (!instance) {
         return;
     }
-    const auto marque = sonder_instance(*instance);
-    if (!marque) {
-        const auto& echec = marque.error();
-        journaliser(std::string("marque non lue : ") +
+    sonder_instance(*instance, [this, instance = *instance](auto marque) {
+        if (!marque) {
+            const auto& echec = marque.error();
+            if (echec.genre != ErreurSonde::interrompue) {
+                journaliser(
+                    std::string("marque non lue : ") +
                     (echec.genre == ErreurSonde::injoignable ? "injoignable" : "pas_une_instance") +
                     " (" + logique::extrait_journal(echec.raison) + ")");
+            }
+            return;
+        }
+        f_.executeur.lancer(
+            [this, instance, marque = std::move(*marque)] { appliquer_marque(instance, marque); });
+    });
+}
+
+// On a worker: the name in the settings, then the icon; the tray shows both once they are known.
+void Application::appliquer_marque(const logique::Url& instance, const logique::Marque& marque) {
+    const bool nouveau_nom = etat_.reglages.modifier([&](logique::Reglages& reglages) {
+        return std::exchange(reglages.marque, marque.nom) != marque.nom;
+    });
+    if (nouveau_nom) {
+        (void)sauver_reglages(); // a failure here is not reported
+    }
+    if (marque.icone_deposee) {
+        rafraichir_icone_operateur(instance, marque);
         return;
     }
-    etat_.reglages.modifier([&](logique::Reglages& reglages) {
-        if (reglages.marque != marque->nom) {
-            reglages.marque = marque->nom;
-            (void)enregistrer_reglages(f_.dossiers, reglages); // a failure here is not reported
-        }
-    });
-    if (marque->icone_deposee) {
-        rafraichir_icone_operateur(*instance, *marque);
-    } else {
-        if (const auto dossier = f_.dossiers.configuration()) {
-            std::error_code ignoree;
-            std::filesystem::remove(*dossier / "icone-operateur.png", ignoree);
-        }
-        etat_.icone_operateur.ecrire(std::nullopt);
+    if (const auto dossier = f_.dossiers.configuration()) {
+        std::error_code ignoree;
+        std::filesystem::remove(*dossier / "icone-operateur.png", ignoree);
     }
+    etat_.icone_operateur.ecrire(std::nullopt);
     rafraichir_icone();
 }
 
@@ -82,32 +97,48 @@ void Application::rafraichir_icone_operateur(const logique::Url& instance,
     // Only the instance's own origin is ever asked for the icon.
     const auto adresse = logique::analyser_url(marque.icone, &instance);
     if (!adresse || !logique::meme_origine(*adresse, instance)) {
+        rafraichir_icone();
         return;
     }
-    const auto reponse =
-        obtenir_en_attendant(f_.http, {.adresse = logique::serialiser_url(*adresse),
-                                       .entetes = {agent_utilisateur()},
-                                       .taille_max = logique::taille_max_icone});
-    if (!reponse || !reponse->type_contenu ||
-        !logique::type_contenu_png_accepte(*reponse->type_contenu) ||
-        !statut_succes(reponse->statut) || !reponse->corps ||
-        reponse->corps->size() > logique::taille_max_icone) {
-        return;
+    f_.http.obtenir({.adresse = logique::serialiser_url(*adresse),
+                     .entetes = {agent_utilisateur()},
+                     .taille_max = logique::taille_max_icone},
+                    [this](auto reponse) {
+                        if (!reponse && reponse.error().interrompue) {
+                            return;
+                        }
+                        std::optional<std::string> png;
+                        if (reponse && reponse->type_contenu &&
+                            logique::type_contenu_png_accepte(*reponse->type_contenu) &&
+                            statut_succes(reponse->statut) && reponse->corps &&
+                            reponse->corps->size() <= logique::taille_max_icone) {
+                            png = std::move(reponse->corps);
+                        }
+                        f_.executeur.lancer(
+                            [this, png = std::move(png)] { enregistrer_icone_operateur(png); });
+                    });
+}
+
+// On a worker: an accepted icon is decoded, stored and shown; otherwise the tray keeps its image.
+void Application::enregistrer_icone_operateur(const std::optional<std::string>& png) {
+    std::optional<logique::ImageRgba> image;
+    if (png) {
+        if (auto lue = logique::decoder_png(
+                std::span(reinterpret_cast<const std::uint8_t*>(png->data()), png->size()))) {
+            image = std::move(*lue);
+        }
     }
-    const auto& corps = *reponse->corps;
-    auto image = logique::decoder_png(
-        std::span(reinterpret_cast<const std::uint8_t*>(corps.data()), corps.size()));
-    if (!image) {
-        return;
+    if (image) {
+        if (const auto dossier = f_.dossiers.configuration()) {
+            std::error_code ignoree;
+            std::filesystem::create_directories(*dossier, ignoree);
+            const auto chemin = *dossier / "icone-operateur.png";
+            (void)remplacer_fichier(chemin, chemin.string() + ".tmp", *png);
+        }
+        // Scaled down once here: every tray image is drawn from it.
+        etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));
     }
-    if (const auto dossier = f_.dossiers.configuration()) {
-        std::error_code ignoree;
-        std::filesystem::create_directories(*dossier, ignoree);
-        const auto chemin = *dossier / "icone-operateur.png";
-        (void)remplacer_fichier(chemin, chemin.string() + ".tmp", corps);
-    }
-    // Scaled down once here: every tray image is drawn from it.
-    etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));
+    rafraichir_icone();
 }
 
 } // namespace coque

@@ -45,13 +45,22 @@ void Application::passe_mise_a_jour() {
     });
 }
 
-void Application::chercher_mise_a_jour(std::function<void(std::optional<std::string>)> fin) {
-    const auto manifeste =
-        obtenir_en_attendant(f_.http, {.adresse = std::string(configuration::serveur_maj) +
-                                                  std::string(configuration::chemin_manifeste),
-                                       .entetes = {},
-                                       .limite = std::chrono::minutes(1),
-                                       .taille_max = 1024 * 1024});
+void Application::chercher_mise_a_jour(FinMiseAJour fin) {
+    f_.http.obtenir({.adresse = std::string(configuration::serveur_maj) +
+                                std::string(configuration::chemin_manifeste),
+                     .entetes = {},
+                     .limite = std::chrono::minutes(1),
+                     .taille_max = 1024 * 1024},
+                    [this, fin = std::move(fin)](auto manifeste) mutable {
+                        recevoir_manifeste(std::move(manifeste), std::move(fin));
+                    });
+}
+
+void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste,
+                                     FinMiseAJour fin) {
+    if (!manifeste && manifeste.error().interrompue) {
+        return; // the program is leaving: the pass just ends
+    }
     if (!manifeste || !manifeste->corps) {
         fin("Manifest request failed: " +
             (manifeste ? manifeste->erreur_corps : manifeste.error().texte));
@@ -61,8 +70,8 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         fin("Manifest request failed with status: " + std::to_string(manifeste->statut));
         return;
     }
-    const auto annonce = logique::mise_a_jour_annoncee(*manifeste->corps, configuration::version,
-                                                       configuration::plateforme_paquet);
+    auto annonce = logique::mise_a_jour_annoncee(*manifeste->corps, configuration::version,
+                                                 configuration::plateforme_paquet);
     if (!annonce) {
         fin(annonce.error());
         return;
@@ -71,38 +80,48 @@ void Application::chercher_mise_a_jour(std::function<void(std::optional<std::str
         fin(std::nullopt); // already the latest: nothing is written
         return;
     }
-    const auto& nouvelle = **annonce;
+    auto nouvelle = std::move(**annonce);
     journaliser("mise à jour " + std::string(configuration::version) + " → " +
                 logique::extrait_journal(nouvelle.version) + " : téléchargement");
-
-    const auto paquet = obtenir_en_attendant(f_.http, {.adresse = nouvelle.url,
-                                                       .entetes = {},
-                                                       .limite = std::chrono::minutes(30),
-                                                       .taille_max = taille_max_paquet});
-    if (!paquet) {
-        fin("Download request failed: " + paquet.error().texte);
-        return;
-    }
-    if (!statut_succes(paquet->statut)) {
-        fin("Download request failed with status: " + std::to_string(paquet->statut));
-        return;
-    }
-    if (!paquet->corps) {
-        fin("Download request failed: " + paquet->erreur_corps);
-        return;
-    }
-    std::vector<std::uint8_t> octets(paquet->corps->begin(), paquet->corps->end());
-    const auto signe = verifier_paquet(nouvelle.version, nouvelle.signature, octets);
-    if (!signe) {
-        fin(signe.error());
-        return;
-    }
-    installer_apres_appel(signe->version, std::move(octets), nouvelle.signature, std::move(fin));
+    auto requete = RequeteHttp{.adresse = nouvelle.url,
+                               .entetes = {},
+                               .limite = std::chrono::minutes(30),
+                               .taille_max = taille_max_paquet};
+    f_.http.obtenir(std::move(requete), [this, nouvelle = std::move(nouvelle),
+                                         fin = std::move(fin)](auto paquet) mutable {
+        if (!paquet && paquet.error().interrompue) {
+            return;
+        }
+        if (!paquet) {
+            fin("Download request failed: " + paquet.error().texte);
+            return;
+        }
+        if (!statut_succes(paquet->statut)) {
+            fin("Download request failed with status: " + std::to_string(paquet->statut));
+            return;
+        }
+        if (!paquet->corps) {
+            fin("Download request failed: " + paquet->erreur_corps);
+            return;
+        }
+        // Checking the signature of a large package is a worker's job, not the network's.
+        f_.executeur.lancer([this, nouvelle = std::move(nouvelle),
+                             corps = std::move(*paquet->corps), fin = std::move(fin)]() mutable {
+            std::vector<std::uint8_t> octets(corps.begin(), corps.end());
+            const auto signe = verifier_paquet(nouvelle.version, nouvelle.signature, octets);
+            if (!signe) {
+                fin(signe.error());
+                return;
+            }
+            installer_apres_appel(signe->version, std::move(octets), nouvelle.signature,
+                                  std::move(fin));
+        });
+    });
 }
 
 void Application::installer_apres_appel(std::string nouvelle_version,
                                         std::vector<std::uint8_t> paquet, std::string signature,
-                                        std::function<void(std::optional<std::string>)> fin) {
+                                        FinMiseAJour fin) {
     // Never during a call: look again every 30 seconds, for as long as it lasts.
     if (etat_.telephone.lire().en_appel) {
         f_.executeur.apres(attente_appel, [this, v = std::move(nouvelle_version),

@@ -2,33 +2,10 @@
 // looking at the window, show a notification whose actions answer or refuse the call.
 #include "coque/application.h"
 #include "logique/notification.h"
+#include "logique/signal.h"
 #include "logique/texte_journal.h"
 
 namespace coque {
-namespace {
-
-logique::Signal action_de(const std::string& argument) {
-    if (argument == "repondre") {
-        return logique::Signal::repondre;
-    }
-    if (argument == "refuser") {
-        return logique::Signal::refuser;
-    }
-    return logique::Signal::ouvrir;
-}
-
-std::string_view nom_action(logique::Signal signal) {
-    switch (signal) {
-    case logique::Signal::repondre:
-        return "repondre";
-    case logique::Signal::refuser:
-        return "refuser";
-    default:
-        return "ouvrir";
-    }
-}
-
-} // namespace
 
 void Application::afficher_notification_appel(const std::string& titre, const std::string& corps,
                                               const std::string& repondre,
@@ -73,8 +50,9 @@ void Application::masquer_notification_appel() {
 }
 
 void Application::activation_notification_appel(IdNotification, const std::string& argument) {
-    const auto action = action_de(argument);
-    journaliser("notification : " + std::string(nom_action(action)));
+    // Whatever else a server sends for a call notification counts as a click on its body.
+    const auto action = logique::action_de(argument).value_or(logique::ActionAppel::ouvrir);
+    journaliser("notification : " + std::string(logique::texte_action(action)));
     masquer_notification_appel();
     montrer_fenetre();
     signaler_softphone(action);

@@ -2,8 +2,6 @@
 
 #include "logique/url.h"
 
-#include <nlohmann/json.hpp>
-
 namespace coque {
 
 std::optional<std::string> lien_transmis(const std::vector<std::string>& arguments) {
@@ -22,10 +20,6 @@ std::vector<std::string> liens_de_lancement(const std::vector<std::string>& argu
         return {std::move(*lien)};
     }
     return {};
-}
-
-std::string charge_liens(const std::vector<std::string>& liens) {
-    return nlohmann::json(liens).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace coque

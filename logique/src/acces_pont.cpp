@@ -5,22 +5,13 @@
 
 namespace logique {
 
-EnsemblePermissions ensemble_de(Commande commande) noexcept {
-    switch (commande) {
-    case Commande::premier_infos:
-    case Commande::configurer_instance:
-        return EnsemblePermissions::premier_ecran;
-    default:
-        return EnsemblePermissions::pont_softphone;
-    }
-}
-
 std::string normaliser_origine(std::string_view origine) {
     // Our local scheme is not special, so the URL parser would give it an opaque origin; the
     // engine reports it as scheme://host, which is what identifies our own pages.
-    const auto locale = std::string(origines_coque::origine_pages);
-    if (origine == locale || origine == locale + "/") {
-        return locale;
+    for (const auto locale : {origines_coque::origine_pages, origines_coque::origine_hors_ligne}) {
+        if (origine == locale || origine == std::string(locale) + "/") {
+            return std::string(locale);
+        }
     }
     const auto url = analyser_url(origine);
     if (!url) {
@@ -37,6 +28,8 @@ bool appel_autorise(Commande commande, std::string_view origine_appelant,
     switch (ensemble_de(commande)) {
     case EnsemblePermissions::premier_ecran:
         return origine_appelant == origines_coque::origine_pages;
+    case EnsemblePermissions::hors_ligne:
+        return origine_appelant == origines_coque::origine_hors_ligne;
     case EnsemblePermissions::pont_softphone:
         return origine_accordee && origine_appelant == *origine_accordee;
     }

@@ -89,6 +89,10 @@ std::string origine_instance(const Url& adresse) {
     return origine_serialisee(adresse);
 }
 
+std::string adresse_softphone(const Url& instance) {
+    return origine_instance(instance) + "/telephone/";
+}
+
 bool meme_origine(const Url& a, const Url& b) {
     const Origine oa = origine(a);
     const Origine ob = origine(b);

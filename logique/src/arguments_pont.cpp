@@ -10,19 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<Commande, std::string_view>, 10> noms_commandes{{
-    {Commande::bureau_infos, "bureau_infos"},
-    {Commande::bureau_etat, "bureau_etat"},
-    {Commande::bureau_appel_entrant, "bureau_appel_entrant"},
-    {Commande::bureau_fin_appel, "bureau_fin_appel"},
-    {Commande::bureau_numero, "bureau_numero"},
-    {Commande::bureau_demarrage, "bureau_demarrage"},
-    {Commande::bureau_essai_notification, "bureau_essai_notification"},
-    {Commande::bureau_langue, "bureau_langue"},
-    {Commande::premier_infos, "premier_infos"},
-    {Commande::configurer_instance, "configurer_instance"},
-}};
-
 // Reads the keys of one command in order; the first failure is kept as the call's error.
 class Lecteur {
 public:
@@ -89,24 +76,6 @@ private:
 };
 
 } // namespace
-
-std::optional<Commande> commande_de(std::string_view nom) noexcept {
-    for (const auto& [commande, texte] : noms_commandes) {
-        if (texte == nom) {
-            return commande;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string_view nom_commande(Commande commande) noexcept {
-    for (const auto& [c, texte] : noms_commandes) {
-        if (c == commande) {
-            return texte;
-        }
-    }
-    return {};
-}
 
 std::string erreur_argument(std::string_view commande, std::string_view cle) {
     std::string texte = "argument invalide pour ";

@@ -29,13 +29,16 @@ Langue langue_initiale(const std::optional<std::string>& stockee,
             return *lue;
         }
     }
-    if (preferees.empty()) {
-        return Langue::fr;
-    }
     // "fr-FR", "fr_CA", "fr.UTF-8", "fr@euro": the code is what precedes the first separator.
-    const std::string_view nom = preferees.front();
-    const std::string_view code = nom.substr(0, nom.find_first_of("-_.@"));
-    return code.size() == 2 && egal_sans_casse_ascii(code, "fr") ? Langue::fr : Langue::en;
+    // "C" and "POSIX" (no LANG, or LANG=C.UTF-8) name no language at all: they do not count.
+    for (const std::string_view nom : preferees) {
+        const std::string_view code = nom.substr(0, nom.find_first_of("-_.@"));
+        if (egal_sans_casse_ascii(code, "C") || egal_sans_casse_ascii(code, "POSIX")) {
+            continue;
+        }
+        return code.size() == 2 && egal_sans_casse_ascii(code, "fr") ? Langue::fr : Langue::en;
+    }
+    return Langue::fr;
 }
 
 } // namespace logique

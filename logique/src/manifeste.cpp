@@ -118,18 +118,30 @@ std::expected<Manifeste, std::string> lire_manifeste(std::string_view texte,
 std::expected<std::optional<Manifeste>, std::string>
 mise_a_jour_annoncee(std::string_view json, std::string_view version_courante,
                      std::string_view plateforme) {
-    const auto courante = lire_version(version_courante);
-    if (!courante) {
+    if (const auto courante = lire_version(version_courante); !courante) {
         return std::unexpected("running version: " + courante.error());
     }
     auto manifeste = lire_manifeste(json, plateforme);
     if (!manifeste) {
         return std::unexpected(manifeste.error());
     }
-    if (comparer_versions(*lire_version(manifeste->version), *courante) <= 0) {
+    return mise_a_jour_annoncee(std::move(*manifeste), version_courante);
+}
+
+std::expected<std::optional<Manifeste>, std::string>
+mise_a_jour_annoncee(Manifeste manifeste, std::string_view version_courante) {
+    const auto courante = lire_version(version_courante);
+    if (!courante) {
+        return std::unexpected("running version: " + courante.error());
+    }
+    const auto annoncee = lire_version(manifeste.version);
+    if (!annoncee) {
+        return std::unexpected("manifest: " + annoncee.error());
+    }
+    if (comparer_versions(*annoncee, *courante) <= 0) {
         return std::nullopt;
     }
-    return std::move(*manifeste);
+    return manifeste;
 }
 
 } // namespace logique

@@ -48,8 +48,11 @@ DecisionNavigation decider_lien_appel(std::string_view adresse) {
 }
 
 bool est_page_locale(const Url& url) {
-    return url.schema == origines_coque::schema_pages && url.hote &&
-           serialiser_hote(*url.hote) == origines_coque::hote_pages;
+    if (url.schema != origines_coque::schema_pages || !url.hote) {
+        return false;
+    }
+    const auto hote = serialiser_hote(*url.hote);
+    return hote == origines_coque::hote_pages || hote == origines_coque::hote_hors_ligne;
 }
 
 // The first redirect_uri of the query that parses and points back to the instance.

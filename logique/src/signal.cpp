@@ -4,24 +4,16 @@
 
 namespace logique {
 
+static_assert(texte_action(ActionAppel::ouvrir) == "ouvrir" &&
+                  action_de("refuser") == ActionAppel::refuser,
+              "textes_actions lists the actions in their order");
+
 std::string detail_signal(Signal signal) {
     // nlohmann::json objects keep their members sorted by key, and dump() writes no blanks.
-    nlohmann::json detail = nlohmann::json::object();
-    switch (signal) {
-    case Signal::composer:
-        detail["type"] = "composer";
-        break;
-    case Signal::repondre:
-        detail = {{"type", "action"}, {"action", "repondre"}};
-        break;
-    case Signal::refuser:
-        detail = {{"type", "action"}, {"action", "refuser"}};
-        break;
-    case Signal::ouvrir:
-        detail = {{"type", "action"}, {"action", "ouvrir"}};
-        break;
+    if (const auto* action = std::get_if<ActionAppel>(&signal)) {
+        return nlohmann::json{{"type", "action"}, {"action", texte_action(*action)}}.dump();
     }
-    return detail.dump();
+    return nlohmann::json{{"type", "composer"}}.dump();
 }
 
 std::string script_signal(Signal signal) {

@@ -38,6 +38,15 @@ constexpr Texte explication{
     "The phone keeps running in the notification area to receive your calls. Use the icon's menu "
     "\u203A Quit to close it."};
 
+constexpr Texte hors_ligne_titre{"Portail injoignable", "Portal unreachable"};
+constexpr Texte hors_ligne_explication{
+    "Le portail de votre standard ne répond pas. Vérifiez la connexion à Internet : le téléphone "
+    "réessaie de lui-même et s'ouvre dès que le portail répond.",
+    "Your phone system portal does not answer. Check the Internet connection: the phone tries "
+    "again by itself and opens as soon as the portal answers."};
+constexpr Texte hors_ligne_bouton{"Réessayer maintenant", "Retry now"};
+constexpr Texte hors_ligne_prochain{"Prochaine tentative à {heure}", "Next attempt at {heure}"};
+
 struct Entree {
     EntreeMenu entree;
     std::string_view id;
@@ -154,6 +163,11 @@ std::string nom_affiche(const std::optional<std::string>& marque, Langue langue)
 
 std::string_view texte_explication_fermeture(Langue langue) noexcept {
     return explication.en_langue(langue);
+}
+
+TextesHorsLigne textes_hors_ligne(Langue langue) noexcept {
+    return {hors_ligne_titre.en_langue(langue), hors_ligne_explication.en_langue(langue),
+            hors_ligne_bouton.en_langue(langue), hors_ligne_prochain.en_langue(langue)};
 }
 
 } // namespace logique

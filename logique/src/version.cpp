@@ -60,7 +60,10 @@ std::weak_ordering comparer_identifiants(std::string_view a, std::string_view b)
 } // namespace
 
 std::expected<VersionSemantique, std::string> lire_version(std::string_view texte) {
-    const std::string erreur = "invalid version \"" + std::string(texte) + "\"";
+    // Made only on failure: a manifest's whole text may come here.
+    const auto erreur = [texte] {
+        return std::unexpected("invalid version \"" + std::string(texte) + "\"");
+    };
     std::string_view reste = texte;
     if (reste.starts_with('v')) {
         reste.remove_prefix(1);
@@ -70,14 +73,14 @@ std::expected<VersionSemantique, std::string> lire_version(std::string_view text
         version.construction = reste.substr(plus + 1);
         reste = reste.substr(0, plus);
         if (!std::ranges::all_of(separer(version.construction, '.'), est_identifiant)) {
-            return std::unexpected(erreur);
+            return erreur();
         }
     }
     if (const std::size_t tiret = reste.find('-'); tiret != std::string_view::npos) {
         for (const std::string_view identifiant : separer(reste.substr(tiret + 1), '.')) {
             if (!est_identifiant(identifiant) ||
                 (est_numerique(identifiant) && identifiant.size() > 1 && identifiant[0] == '0')) {
-                return std::unexpected(erreur);
+                return erreur();
             }
             version.pre_publication.emplace_back(identifiant);
         }
@@ -86,7 +89,7 @@ std::expected<VersionSemantique, std::string> lire_version(std::string_view text
     const auto nombres = separer(reste, '.');
     if (nombres.size() != 3 || !lire_nombre(nombres[0], version.majeure) ||
         !lire_nombre(nombres[1], version.mineure) || !lire_nombre(nombres[2], version.correctif)) {
-        return std::unexpected(erreur);
+        return erreur();
     }
     return version;
 }

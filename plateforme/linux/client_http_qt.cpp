@@ -46,13 +46,16 @@ public:
         });
     }
 
-    void terminer() {
+    // `interrompre`: the program is leaving; the request ends as interrupted, whatever came.
+    void terminer(bool interrompre = false) {
         if (termine_) {
             return;
         }
         termine_ = true;
         noter_raison("request ended");
-        if (!reponse_obtenue_) {
+        if (interrompre) {
+            fin_(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
+        } else if (!reponse_obtenue_) {
             fin_(std::unexpected(coque::ErreurHttp{raison_}));
         } else {
             if (complet_ && !trop_grand_) {
@@ -149,7 +152,7 @@ void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
         [this, requete = std::move(requete), fin = std::move(fin)]() mutable {
             // The thread runs until destruction: a request after arreter() is answered here.
             if (arrete_.load()) {
-                fin(std::unexpected(coque::ErreurHttp{"the program is ending"}));
+                fin(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
                 return;
             }
             (new Echange(std::move(requete), std::move(fin), requetes_))->demarrer();
@@ -164,7 +167,7 @@ void ClientHttpQt::arreter() {
         [this] {
             for (QObject* enfant : requetes_->children()) {
                 if (auto* echange = dynamic_cast<Echange*>(enfant)) {
-                    echange->terminer();
+                    echange->terminer(true);
                 }
             }
         },

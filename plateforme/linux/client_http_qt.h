@@ -22,8 +22,8 @@ public:
     obtenir(coque::RequeteHttp requete,
             std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin) override;
 
-    // Ends every request in progress as unanswered and answers every later one so at once: the
-    // background tasks waiting on the network can then finish before the program exits.
+    // Ends every request in progress as interrupted and answers every later one so at once; the
+    // answers run on the network thread, which never waits for the caller. From the UI thread.
     void arreter();
 
 private:

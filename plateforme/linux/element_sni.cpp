@@ -1,8 +1,8 @@
 #include "element_sni.h"
 
+#include "fil_principal.h"
 #include "telephone/configuration.h"
 
-#include <QMetaObject>
 #include <limits>
 
 namespace plateforme {
@@ -94,14 +94,13 @@ void AdaptateurSni::ContextMenu(int, int) {
 
 void AdaptateurSni::Activate(int, int) {
     // Queued: the panel gets its answer before the window work starts.
-    QMetaObject::invokeMethod(
-        this,
+    sur_fil_principal(
         [this] {
             if (clic_) {
                 clic_();
             }
         },
-        Qt::QueuedConnection);
+        this);
 }
 
 void AdaptateurSni::SecondaryActivate(int, int) {}

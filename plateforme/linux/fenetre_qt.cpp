@@ -1,11 +1,11 @@
 #include "fenetre_qt.h"
 
-#include "attention_x11.h"
+#include "attention_fenetre.h"
 #include "conversions.h"
+#include "fil_principal.h"
 #include "page_web.h"
 
 #include <QCloseEvent>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -53,171 +53,132 @@ FenetreQt::FenetreQt(QWebEngineProfile* profil, QIcon icone)
 
 FenetreQt::~FenetreQt() = default;
 
-template <typename F> auto FenetreQt::sur_ui(F&& f) const {
-    using Resultat = decltype(f());
-    if (QThread::currentThread() == thread()) {
-        return f();
-    }
-    Resultat resultat{};
-    QMetaObject::invokeMethod(
-        const_cast<FenetreQt*>(this), [&] { resultat = f(); }, Qt::BlockingQueuedConnection);
-    return resultat;
-}
-
 coque::ResultatFenetre FenetreQt::creer(const coque::DescriptionFenetre& description,
                                         coque::GestionnairesFenetre gestionnaires) {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (fenetre_) {
-            return std::unexpected(std::string("fenêtre déjà créée"));
-        }
-        gestionnaires_ = std::move(gestionnaires);
-        fenetre_ = std::make_unique<FenetrePrincipale>(profil_, gestionnaires_);
-        fenetre_->setObjectName(QStringLiteral("principal"));
-        fenetre_->setWindowTitle(en_qstring(description.titre));
-        fenetre_->setWindowIcon(icone_);
-        fenetre_->resize(1100, 760);
-        fenetre_->setMinimumSize(380, 560);
-        // The page loads and runs whether or not the window is shown.
-        fenetre_->vue().load(QUrl(en_qstring(description.adresse)));
-        if (description.visible) {
-            fenetre_->show();
-        }
-        existe_ = true;
-        return succes;
-    });
+    if (fenetre_) {
+        return std::unexpected(std::string("fenêtre déjà créée"));
+    }
+    gestionnaires_ = std::move(gestionnaires);
+    fenetre_ = std::make_unique<FenetrePrincipale>(profil_, gestionnaires_);
+    fenetre_->setObjectName(QStringLiteral("principal"));
+    fenetre_->setWindowTitle(en_qstring(description.titre));
+    fenetre_->setWindowIcon(icone_);
+    fenetre_->resize(1100, 760);
+    fenetre_->setMinimumSize(380, 560);
+    // The page loads and runs whether or not the window is shown.
+    fenetre_->vue().load(QUrl(en_qstring(description.adresse)));
+    if (description.visible) {
+        fenetre_->show();
+    }
+    existe_ = true;
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::montrer() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->show();
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->show();
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::cacher() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->hide();
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->hide();
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::restaurer() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        if (fenetre_->isMinimized()) {
-            fenetre_->setWindowState(fenetre_->windowState() & ~Qt::WindowMinimized);
-        }
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    if (fenetre_->isMinimized()) {
+        fenetre_->setWindowState(fenetre_->windowState() & ~Qt::WindowMinimized);
+    }
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::focaliser() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->raise();
-        fenetre_->activateWindow();
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->raise();
+    fenetre_->activateWindow();
+    return succes;
 }
 
 std::expected<bool, std::string> FenetreQt::est_visible() const {
-    return sur_ui([&]() -> std::expected<bool, std::string> {
-        if (!fenetre_) {
-            return std::unexpected(std::string("fenêtre absente"));
-        }
-        return fenetre_->isVisible();
-    });
+    if (!fenetre_) {
+        return std::unexpected(std::string("fenêtre absente"));
+    }
+    return fenetre_->isVisible();
 }
 
 std::expected<bool, std::string> FenetreQt::est_minimisee() const {
-    return sur_ui([&]() -> std::expected<bool, std::string> {
-        if (!fenetre_) {
-            return std::unexpected(std::string("fenêtre absente"));
-        }
-        return fenetre_->isMinimized();
-    });
+    if (!fenetre_) {
+        return std::unexpected(std::string("fenêtre absente"));
+    }
+    return fenetre_->isMinimized();
 }
 
 std::expected<bool, std::string> FenetreQt::a_le_focus() const {
-    return sur_ui([&]() -> std::expected<bool, std::string> {
-        if (!fenetre_) {
-            return std::unexpected(std::string("fenêtre absente"));
-        }
-        return fenetre_->isActiveWindow();
-    });
+    if (!fenetre_) {
+        return std::unexpected(std::string("fenêtre absente"));
+    }
+    return fenetre_->isActiveWindow();
 }
 
 coque::ResultatFenetre FenetreQt::demander_attention() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        plateforme::demander_attention(*fenetre_);
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    plateforme::demander_attention(*fenetre_);
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::annuler_attention() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        plateforme::annuler_attention(*fenetre_);
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    plateforme::annuler_attention(*fenetre_);
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::definir_titre(const std::string& titre) {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->setWindowTitle(en_qstring(titre));
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->setWindowTitle(en_qstring(titre));
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::naviguer(const std::string& adresse) {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return succes; // nothing to load into
-        }
-        const QUrl url(en_qstring(adresse), QUrl::StrictMode);
-        if (!url.isValid()) {
-            return std::unexpected(url.errorString().toStdString());
-        }
-        fenetre_->vue().load(url);
-        return succes;
-    });
+    if (!fenetre_) {
+        return succes; // nothing to load into
+    }
+    const QUrl url(en_qstring(adresse), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::unexpected(url.errorString().toStdString());
+    }
+    fenetre_->vue().load(url);
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::recharger() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->vue().reload();
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->vue().reload();
+    return succes;
 }
 
 std::expected<std::string, std::string> FenetreQt::adresse_courante() const {
-    return sur_ui([&]() -> std::expected<std::string, std::string> {
-        if (!fenetre_) {
-            return std::unexpected(std::string("fenêtre absente"));
-        }
-        return fenetre_->vue().url().toString(QUrl::FullyEncoded).toStdString();
-    });
+    if (!fenetre_) {
+        return std::unexpected(std::string("fenêtre absente"));
+    }
+    return fenetre_->vue().url().toString(QUrl::FullyEncoded).toStdString();
 }
 
 void FenetreQt::evaluer_script(const std::string& script,
@@ -227,22 +188,24 @@ void FenetreQt::evaluer_script(const std::string& script,
     const QString enveloppe =
         QStringLiteral("(() => { try { %1; return ''; } catch (e) { return 'erreur : ' + e; } })()")
             .arg(en_qstring(script));
-    QMetaObject::invokeMethod(this, [this, enveloppe, fin = std::move(fin)] {
-        if (!fenetre_) {
-            fin(absente());
-            return;
-        }
-        fenetre_->vue().page()->runJavaScript(enveloppe, [fin](const QVariant& retour) {
-            const QString texte = retour.toString();
-            if (!retour.isValid() || texte.isEmpty()) {
-                fin(retour.isValid() ? succes
-                                     : coque::ResultatFenetre(std::unexpected(
-                                           std::string("le script n'a pas été exécuté"))));
+    sur_fil_principal(
+        [this, enveloppe, fin = std::move(fin)] {
+            if (!fenetre_) {
+                fin(absente());
                 return;
             }
-            fin(std::unexpected(texte.toStdString()));
-        });
-    });
+            fenetre_->vue().page()->runJavaScript(enveloppe, [fin](const QVariant& retour) {
+                const QString texte = retour.toString();
+                if (!retour.isValid() || texte.isEmpty()) {
+                    fin(retour.isValid() ? succes
+                                         : coque::ResultatFenetre(std::unexpected(
+                                               std::string("le script n'a pas été exécuté"))));
+                    return;
+                }
+                fin(std::unexpected(texte.toStdString()));
+            });
+        },
+        this);
 }
 
 } // namespace plateforme

@@ -1,5 +1,5 @@
-// The main window: a top-level widget hosting one web view. Calls from other threads are carried
-// out on the UI thread; the caller waits only for the UI, never for the network.
+// The main window: a top-level widget hosting one web view. Every call is made on the UI thread
+// (existe() excepted), as the interface says.
 #pragma once
 
 #include "coque/fenetre_web.h"
@@ -41,8 +41,6 @@ public:
                         std::function<void(coque::ResultatFenetre)> fin) override;
 
 private:
-    template <typename F> auto sur_ui(F&& f) const;
-
     QWebEngineProfile* profil_;
     QIcon icone_;
     coque::GestionnairesFenetre gestionnaires_;

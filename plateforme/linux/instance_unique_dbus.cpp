@@ -1,10 +1,10 @@
 #include "instance_unique_dbus.h"
 
+#include "fil_principal.h"
 #include "telephone/configuration.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QMetaObject>
 
 namespace plateforme {
 namespace {
@@ -115,8 +115,7 @@ void InstanceUniqueDbus::sur_seconde_instance(
         gestionnaire_ = std::move(f);
     }
     if (porteur_) {
-        QMetaObject::invokeMethod(
-            porteur_.get(), [this] { distribuer(); }, Qt::QueuedConnection);
+        sur_fil_principal([this] { distribuer(); }, porteur_.get());
     }
 }
 
@@ -126,8 +125,7 @@ void InstanceUniqueDbus::recevoir(Lancement lancement) {
         en_attente_.push_back(std::move(lancement));
     }
     // Queued: the launching process gets its answer, and ends, before the window work starts.
-    QMetaObject::invokeMethod(
-        porteur_.get(), [this] { distribuer(); }, Qt::QueuedConnection);
+    sur_fil_principal([this] { distribuer(); }, porteur_.get());
 }
 
 void InstanceUniqueDbus::distribuer() {
@@ -144,6 +142,10 @@ void InstanceUniqueDbus::distribuer() {
     for (auto& lancement : lancements) {
         gestionnaire(std::move(lancement.arguments), std::move(lancement.repertoire));
     }
+}
+
+bool InstanceUniqueDbus::bus_joint() const {
+    return connexion_.isConnected();
 }
 
 void InstanceUniqueDbus::liberer() {

@@ -46,6 +46,8 @@ public:
     void sur_seconde_instance(
         std::function<void(std::vector<std::string> arguments, std::string repertoire)> f) override;
     void liberer() override;
+    // Whether the session bus is there: without it no running copy can be found or refused.
+    [[nodiscard]] bool bus_joint() const;
 
     // The bus name and the object path derived from the application identifier.
     [[nodiscard]] static QString nom_service();

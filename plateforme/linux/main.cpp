@@ -14,6 +14,7 @@
 #include "notifications_dbus.h"
 #include "pages_locales.h"
 #include "pont_ipc.h"
+#include "surveillance_reseau.h"
 #include "systeme_qt.h"
 #include "telephone/configuration.h"
 #include "zone_sni.h"
@@ -35,11 +36,19 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(plateforme::en_qstring(configuration::identifiant));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second launch hands its command line over and ends before anything else runs.
+    // A second launch hands its command line over and ends before anything else runs. When the
+    // running copy holds the name but does not answer (stopped, or busy past the time-out), this
+    // launch ends too: a second copy would show a second window and take the same call links.
+    // Only without a session bus, where no copy can be found at all, does the program go on.
     plateforme::InstanceUniqueDbus instance;
     if (const auto premiere = instance.prendre(arguments, QDir::currentPath().toStdString());
         premiere && !*premiere) {
         return 0;
+    } else if (!premiere && instance.bus_joint()) {
+        std::cerr << "telephone-bureau: another copy is running but did not answer ("
+                  << premiere.error() << "); this launch ends without starting a second copy"
+                  << std::endl;
+        return 1;
     }
 
     plateforme::NotificationsDbus notifications;
@@ -49,8 +58,6 @@ int main(int argc, char* argv[]) {
     plateforme::DossiersXdg dossiers;
     plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
-    // Set-up and the brand refresh wait on the network: leave room for them beside the rest.
-    QThreadPool::globalInstance()->setMaxThreadCount(8);
     plateforme::ProcessusQt processus(instance, minimise);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
@@ -85,6 +92,7 @@ int main(int argc, char* argv[]) {
     instance.sur_seconde_instance([&](std::vector<std::string> transmis, std::string) {
         coque_application.seconde_instance(transmis);
     });
+    const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
 
     int code = 1;
     if (auto pret = coque_application.preparer(minimise, arguments); !pret) {
@@ -92,8 +100,9 @@ int main(int argc, char* argv[]) {
     } else {
         code = QApplication::exec();
     }
-    // Background tasks may still wait on the network: end their requests and let them finish
-    // before the objects they use go away, or the process would never end.
+    // Requests still in progress end as interrupted, which nobody reports; then the workers'
+    // tasks (files only: none waits on the network or the UI thread) finish before the objects
+    // they use go away. What they hand to the UI thread now is dropped.
     http.arreter();
     QThreadPool::globalInstance()->waitForDone();
     return code;

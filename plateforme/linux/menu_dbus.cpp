@@ -1,8 +1,8 @@
 #include "menu_dbus.h"
 
+#include "fil_principal.h"
 #include "porteur_dbus.h"
 
-#include <QMetaObject>
 #include <algorithm>
 
 namespace plateforme {
@@ -13,8 +13,8 @@ QString libelle_dbusmenu(const std::string& libelle) {
     return QString::fromStdString(libelle).replace(QLatin1Char('_'), QStringLiteral("__"));
 }
 
-QVariantMap toutes_proprietes(const coque::EntreeMenu& entree) {
-    using Genre = coque::EntreeMenu::Genre;
+QVariantMap toutes_proprietes(const coque::LigneMenu& entree) {
+    using Genre = coque::LigneMenu::Genre;
     if (entree.genre == Genre::separateur) {
         return {{QStringLiteral("type"), QStringLiteral("separator")},
                 {QStringLiteral("visible"), true}};
@@ -33,13 +33,13 @@ QVariantMap toutes_proprietes(const coque::EntreeMenu& entree) {
 
 AdaptateurMenu::AdaptateurMenu(QObject* porteur) : QDBusAbstractAdaptor(porteur) {}
 
-void AdaptateurMenu::definir(const std::vector<coque::EntreeMenu>& menu, bool annoncer) {
+void AdaptateurMenu::definir(const std::vector<coque::LigneMenu>& menu, bool annoncer) {
     std::vector<Element> nouveaux;
     std::vector<int> pris;
     std::size_t rang_anonyme = 0;
     for (const auto& entree : menu) {
         const bool anonyme =
-            entree.genre == coque::EntreeMenu::Genre::separateur || entree.id.empty();
+            entree.genre == coque::LigneMenu::Genre::separateur || entree.id.empty();
         const int numero =
             anonyme ? numero_pour({}, rang_anonyme++, pris) : numero_pour(entree.id, 0, pris);
         pris.push_back(numero);
@@ -110,16 +110,15 @@ bool AdaptateurMenu::evenement(int numero, const QString& type) {
         return false;
     }
     if (type == QLatin1String("clicked") && e->entree.actif && !e->entree.id.empty() &&
-        e->entree.genre != coque::EntreeMenu::Genre::separateur) {
+        e->entree.genre != coque::LigneMenu::Genre::separateur) {
         // Queued: the panel gets its answer before the handler runs (it may quit the program).
-        QMetaObject::invokeMethod(
-            this,
+        sur_fil_principal(
             [this, id = e->entree.id] {
                 if (choix_) {
                     choix_(id);
                 }
             },
-            Qt::QueuedConnection);
+            this);
     }
     return true;
 }

@@ -28,7 +28,7 @@ public:
 
     // Replaces the entries; when they differ and `annoncer` is set, a new layout revision is
     // announced with LayoutUpdated.
-    void definir(const std::vector<coque::EntreeMenu>& menu, bool annoncer);
+    void definir(const std::vector<coque::LigneMenu>& menu, bool annoncer);
     // A "clicked" event on an enabled entry, run from the event loop with the entry's text id.
     void sur_choix(std::function<void(const std::string&)> f) { choix_ = std::move(f); }
 
@@ -57,7 +57,7 @@ signals:
 private:
     struct Element {
         int numero;
-        coque::EntreeMenu entree;
+        coque::LigneMenu entree;
         friend bool operator==(const Element& a, const Element& b) {
             return a.numero == b.numero && a.entree.genre == b.entree.genre &&
                    a.entree.id == b.entree.id && a.entree.libelle == b.entree.libelle &&

@@ -3,6 +3,7 @@
 #include "logique/origines_coque.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -19,6 +20,13 @@ constexpr const char* arguments_moteur =
     "--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
     "--disable-renderer-backgrounding --disable-backgrounding-occluded-windows";
 
+// A desktop program writes nothing on the console, which the session's journal collects: the
+// engine's start-up report, its own log and the pages' console messages (which may carry phone
+// numbers) show only when this variable is set to 1.
+bool console_demandee() {
+    return qEnvironmentVariable("TELEPHONE_CONSOLE") == QLatin1String("1");
+}
+
 QByteArray nom_schema(std::string_view nom) {
     return QByteArray(nom.data(), static_cast<qsizetype>(nom.size()));
 }
@@ -33,6 +41,12 @@ void preparer_moteur() {
         drapeaux += ' ';
     }
     drapeaux += arguments_moteur;
+    if (!console_demandee()) {
+        drapeaux += " --log-level=3";
+        // QT_LOGGING_RULES, when set, still takes precedence over these rules.
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("qt.webenginecontext.info=false\njs=false"));
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
 
     using logique::origines_coque::schema_ipc;

@@ -1,11 +1,10 @@
 #include "notifications_dbus.h"
 
+#include "logique/signal.h"
 #include "telephone/configuration.h"
 
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <array>
-#include <utility>
 
 namespace plateforme {
 namespace {
@@ -16,40 +15,13 @@ const QString interface_notifications = QStringLiteral("org.freedesktop.Notifica
 // A notification server answers in about a millisecond; a hung one must not freeze the window.
 constexpr int delai_appel_ms = 2000;
 
-// The core hands over texts escaped for XML. The summary and the action labels are plain text
-// for the server (and the body too when the server takes no markup): entities would show as
-// typed, so they are turned back into their characters, in one pass.
-QString texte_brut(const std::string& xml) {
-    static constexpr std::array<std::pair<std::string_view, char>, 5> entites{{
-        {"&amp;", '&'},
-        {"&lt;", '<'},
-        {"&gt;", '>'},
-        {"&quot;", '"'},
-        {"&apos;", '\''},
-    }};
-    std::string brut;
-    brut.reserve(xml.size());
-    for (std::size_t i = 0; i < xml.size();) {
-        bool remplace = false;
-        if (xml[i] == '&') {
-            for (const auto& [entite, caractere] : entites) {
-                if (std::string_view(xml).substr(i, entite.size()) == entite) {
-                    brut.push_back(caractere);
-                    i += entite.size();
-                    remplace = true;
-                    break;
-                }
-            }
-        }
-        if (!remplace) {
-            brut.push_back(xml[i++]);
-        }
-    }
-    return QString::fromStdString(brut);
-}
-
 QDBusMessage appel(const QString& methode) {
     return QDBusMessage::createMethodCall(service, chemin, interface_notifications, methode);
+}
+
+QString nom_action(logique::ActionAppel action) {
+    const auto texte = logique::texte_action(action);
+    return QString::fromLatin1(texte.data(), static_cast<qsizetype>(texte.size()));
 }
 
 std::string erreur_de(const QDBusMessage& reponse) {
@@ -96,9 +68,12 @@ std::expected<void, std::string> NotificationsDbus::afficher(const std::string& 
 
 std::expected<coque::IdNotification, std::string>
 NotificationsDbus::afficher_appel(const coque::NotificationAppel& notification) {
-    const QStringList actions{QStringLiteral("default"),  QString(),
-                              QStringLiteral("repondre"), texte_brut(notification.repondre),
-                              QStringLiteral("refuser"),  texte_brut(notification.refuser)};
+    const QStringList actions{QStringLiteral("default"),
+                              QString(),
+                              nom_action(logique::ActionAppel::repondre),
+                              QString::fromStdString(notification.repondre),
+                              nom_action(logique::ActionAppel::refuser),
+                              QString::fromStdString(notification.refuser)};
     const QVariantMap indices{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)},
                               {QStringLiteral("suppress-sound"), true}};
     // Expiration 0: the call stays on screen until it is answered, refused or ended.
@@ -118,11 +93,16 @@ NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
         return std::unexpected("bus de session indisponible : " +
                                connexion_.lastError().message().toStdString());
     }
-    const QString texte = corps_balise() ? QString::fromStdString(corps) : texte_brut(corps);
+    // The core hands over plain text; a server that takes body markup would read "<" or "&" as
+    // markup, so the body is escaped for it. The summary and action labels are always plain.
+    QString texte = QString::fromStdString(corps);
+    if (corps_balise()) {
+        texte = texte.toHtmlEscaped();
+    }
     auto message = appel(QStringLiteral("Notify"));
     message << QString::fromUtf8(configuration::nom_produit.data(),
                                  static_cast<qsizetype>(configuration::nom_produit.size()))
-            << uint{0} << QString() << texte_brut(titre) << texte << actions << indices
+            << uint{0} << QString() << QString::fromStdString(titre) << texte << actions << indices
             << expiration;
     const auto reponse = connexion_.call(message, QDBus::Block, delai_appel_ms);
     if (reponse.type() != QDBusMessage::ReplyMessage) {
@@ -199,8 +179,9 @@ void NotificationsDbus::action_invoquee(uint id, const QString& action) {
     }
     if (pour_appel) {
         // "default" is the click on the notification's body.
-        pour_appel(id, action == QLatin1String("default") ? std::string("ouvrir")
-                                                          : action.toStdString());
+        pour_appel(id, action == QLatin1String("default")
+                           ? std::string(logique::texte_action(logique::ActionAppel::ouvrir))
+                           : action.toStdString());
     } else if (pour_simple) {
         pour_simple();
     }

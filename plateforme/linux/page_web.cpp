@@ -2,6 +2,7 @@
 
 #include "moteur_web.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScriptCollection>
 
@@ -19,6 +20,24 @@ std::vector<std::string> fonctions_demandees(QWebEnginePage::Feature fonction) {
         return {"micro", "camera"};
     default:
         return {"autre"};
+    }
+}
+
+// Chromium's net::ERR_TIMED_OUT, the one network failure among its internal errors.
+constexpr int erreur_delai_depasse = -7;
+
+// Failures of the way to the server, as opposed to an answer that is an error or a load that
+// the shell itself stopped (a refused navigation ends as an internal error).
+bool echec_reseau(const QWebEngineLoadingInfo& info) {
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain: // refused, reset, unresolved, timed out, TLS
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        return true;
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        return info.errorCode() == erreur_delai_depasse;
+    default:
+        return false;
     }
 }
 
@@ -53,6 +72,16 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
     // The engine leaves an unanswered request pending forever (getUserMedia would never
     // settle), so every request gets an answer at once.
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageWeb::permission_demandee);
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        const auto adresse = info.url().toString(QUrl::FullyEncoded).toStdString();
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+            gestionnaires_.chargement_reussi) {
+            gestionnaires_.chargement_reussi(adresse);
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && echec_reseau(info) &&
+                   gestionnaires_.chargement_impossible) {
+            gestionnaires_.chargement_impossible(adresse);
+        }
+    });
     // Without this the view stays blank after the content process dies, softphone gone.
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus statut, int) {

@@ -1,10 +1,10 @@
 #include "pont_ipc.h"
 
 #include "conversions.h"
+#include "fil_principal.h"
 #include "logique/origines_coque.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QWebEngineUrlRequestJob>
 
@@ -43,7 +43,7 @@ void PontIpc::requestStarted(QWebEngineUrlRequestJob* requete) {
     // gone by then if the page navigated away.
     QPointer<QWebEngineUrlRequestJob> garde(requete);
     appel.repondre = [garde](coque::ReponsePont reponse) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [garde, reponse] {
+        sur_fil_principal([garde, reponse] {
             if (!garde) {
                 return;
             }

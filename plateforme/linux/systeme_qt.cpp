@@ -1,5 +1,7 @@
 #include "systeme_qt.h"
 
+#include "fil_principal.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLocale>
@@ -22,7 +24,7 @@ void ExecuteurQt::lancer(std::function<void()> tache) {
 }
 
 void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(tache), Qt::QueuedConnection);
+    plateforme::sur_fil_principal(std::move(tache));
 }
 
 void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
@@ -55,27 +57,22 @@ std::vector<std::string> ProcessusQt::langues_preferees() const {
 }
 
 void ProcessusQt::quitter(int code) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
-        Qt::QueuedConnection);
+    plateforme::sur_fil_principal([code] { QCoreApplication::exit(code); });
 }
 
 void ProcessusQt::relancer() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this] {
-            // The new process must find the name free, or it would hand over to this one.
-            instance_.liberer();
-            // Never the rest of the command line: a call link that started this run would
-            // dial again.
-            QStringList arguments;
-            if (minimise_) {
-                arguments << QStringLiteral("--minimise");
-            }
-            QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-            QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    plateforme::sur_fil_principal([this] {
+        // The new process must find the name free, or it would hand over to this one.
+        instance_.liberer();
+        // Never the rest of the command line: a call link that started this run would dial
+        // again.
+        QStringList arguments;
+        if (minimise_) {
+            arguments << QStringLiteral("--minimise");
+        }
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace plateforme

@@ -1,13 +1,13 @@
 #include "zone_sni.h"
 
 #include "element_sni.h"
+#include "fil_principal.h"
 #include "menu_dbus.h"
 #include "porteur_dbus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QMetaObject>
 #include <atomic>
 #include <unistd.h>
 
@@ -97,13 +97,12 @@ void ZoneSni::appliquer(const coque::ApparenceIcone& apparence) {
     }
     // Always through the event loop of the UI thread, where the adaptors live; nothing is
     // locked, the copy travels with the call.
-    QMetaObject::invokeMethod(
-        porteur_element_.get(),
+    sur_fil_principal(
         [this, apparence] {
             element_->definir(apparence, true);
             menu_->definir(apparence.menu, true);
         },
-        Qt::QueuedConnection);
+        porteur_element_.get());
 }
 
 void ZoneSni::inscrire() {

@@ -15,8 +15,7 @@ protected:
         essais::ecrire_fichier(
             bureau.fichier_reglages(),
             R"({"instance": "https://portail.exemple.fr", "marque": "Opérateur"})");
-        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.executeur.taches.clear(); // no brand refresh in these tests
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"})); // the brand: held
     }
     coque::ReponsePont appeler(const std::string& commande, const std::string& arguments = "") {
         return bureau.pont.appeler(instance, commande, arguments);
@@ -39,7 +38,8 @@ TEST_F(CommandesTest, OriginesRefusees) {
         const auto reponse = bureau.pont.appeler(c.origine, c.commande, R"({"adresse":"x.fr"})");
         EXPECT_TRUE(reponse.refuse) << c.origine << " " << c.commande;
     }
-    EXPECT_TRUE(bureau.executeur.taches.empty()); // configurer_instance never started
+    bureau.attendre();
+    EXPECT_EQ(bureau.http.requetes().size(), 1u); // the brand at start-up; no set-up probe
 }
 
 TEST_F(CommandesTest, BureauInfosEtCommandeInconnue) {

@@ -4,11 +4,16 @@
 
 #include "coque/application.h"
 #include "dossier_temporaire.h"
+#include "fils_essai.h"
 
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace essais {
 
@@ -165,13 +170,24 @@ public:
         }
         apparence = a;
         gestionnaires = std::move(g);
+        cree_.store(true);
         return {};
     }
-    bool existe() const override { return apparence.has_value(); }
+    bool existe() const override { return cree_.load(); }
+    // From another thread the copy travels to the UI thread, where the test reads it; on the UI
+    // thread it applies at once, so that a test sees it without running the event loop.
     void appliquer(const coque::ApparenceIcone& a) override {
-        apparence = a;
-        ++rafraichissements;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            apparence = a;
+            ++rafraichissements;
+            return;
+        }
+        sur_fil_principal(*en_vol, [this, a] { appliquer(a); });
     }
+    EnVol* en_vol = nullptr;
+
+private:
+    std::atomic<bool> cree_{false};
 };
 
 class FauxOuvreur final : public coque::Ouvreur {
@@ -189,7 +205,7 @@ public:
 
 class FauxDemarrage final : public coque::DemarrageSession {
 public:
-    bool inscrit = false;
+    std::atomic<bool> inscrit = false; // from workers too
     std::optional<std::string> erreur;
     std::expected<bool, std::string> actif() const override {
         if (erreur) {
@@ -206,58 +222,172 @@ public:
     }
 };
 
-// Answers each address from a table; an address missing from it gets no response at all.
+// Answers on a thread of its own, like the real client: each address from a table, an address
+// missing from it as unanswered, or, with `retenir`, not before arreter() (then as interrupted).
 class FauxHttp final : public coque::ClientHttp {
 public:
-    std::map<std::string, coque::ReponseHttp> reponses;
-    std::vector<coque::RequeteHttp> requetes;
-    void obtenir(
-        coque::RequeteHttp requete,
-        std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)> fin) override {
-        requetes.push_back(requete);
-        const auto trouvee = reponses.find(requete.adresse);
-        if (trouvee == reponses.end()) {
-            fin(std::unexpected(coque::ErreurHttp{"no answer in the test table"}));
-            return;
+    using Fin = std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)>;
+
+    explicit FauxHttp(EnVol& en_vol) : en_vol_(en_vol), fil_([this] { servir(); }) {}
+    ~FauxHttp() override {
+        {
+            std::lock_guard verrou(mutex_);
+            fin_fil_ = true;
         }
-        auto reponse = trouvee->second;
-        if (reponse.corps && requete.taille_max != 0 &&
-            reponse.corps->size() > requete.taille_max) {
-            reponse.corps.reset();
-            reponse.erreur_corps = "body too large";
-        }
-        fin(reponse);
+        condition_.notify_all();
+        fil_.join();
     }
+
+    // Set by the test while nothing is in flight.
+    std::map<std::string, coque::ReponseHttp> reponses;
+    bool retenir = true;
+
+    void obtenir(coque::RequeteHttp requete, Fin fin) override {
+        en_vol_.entrer();
+        {
+            std::lock_guard verrou(mutex_);
+            requetes_.push_back(requete);
+            file_.push_back({std::move(requete), std::move(fin)});
+        }
+        condition_.notify_all();
+    }
+    // Ends the held requests as interrupted and every later one too, as the program's exit does.
+    void arreter() {
+        {
+            std::lock_guard verrou(mutex_);
+            arrete_ = true;
+            for (auto& e : retenues_) {
+                en_vol_.entrer();
+                file_.push_back(std::move(e));
+            }
+            retenues_.clear();
+        }
+        condition_.notify_all();
+    }
+    [[nodiscard]] std::vector<coque::RequeteHttp> requetes() const {
+        std::lock_guard verrou(mutex_);
+        return requetes_;
+    }
+    void oublier_requetes() {
+        std::lock_guard verrou(mutex_);
+        requetes_.clear();
+    }
+
+private:
+    struct Echange {
+        coque::RequeteHttp requete;
+        Fin fin;
+    };
+
+    void servir() {
+        std::unique_lock verrou(mutex_);
+        while (true) {
+            condition_.wait(verrou, [this] { return fin_fil_ || !file_.empty(); });
+            if (file_.empty()) {
+                return;
+            }
+            auto echange = std::move(file_.front());
+            file_.pop_front();
+            const bool arrete = arrete_;
+            const auto trouvee = reponses.find(echange.requete.adresse);
+            if (!arrete && trouvee == reponses.end() && retenir) {
+                // Still in flight for the program, but nothing a test could wait for.
+                retenues_.push_back(std::move(echange));
+                en_vol_.sortir();
+                continue;
+            }
+            std::optional<coque::ReponseHttp> reponse;
+            if (trouvee != reponses.end()) {
+                reponse = trouvee->second;
+            }
+            verrou.unlock();
+            repondre(echange, arrete, std::move(reponse));
+            verrou.lock();
+        }
+    }
+    void repondre(Echange& echange, bool arrete, std::optional<coque::ReponseHttp> reponse) {
+        if (arrete) {
+            echange.fin(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
+        } else if (!reponse) {
+            echange.fin(std::unexpected(coque::ErreurHttp{"no answer in the test table"}));
+        } else {
+            if (reponse->corps && echange.requete.taille_max != 0 &&
+                reponse->corps->size() > echange.requete.taille_max) {
+                reponse->corps.reset();
+                reponse->erreur_corps = "body too large";
+            }
+            echange.fin(std::move(*reponse));
+        }
+        en_vol_.sortir();
+    }
+
+    EnVol& en_vol_;
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    std::deque<Echange> file_, retenues_;
+    std::vector<coque::RequeteHttp> requetes_;
+    bool arrete_ = false, fin_fil_ = false;
+    std::thread fil_;
 };
 
-// Runs background tasks when the test says so, on the test's thread.
-class FauxExecuteur final : public coque::Executeur {
+// The real runtime's shape: a real thread pool for lancer(), the test thread's Qt event loop as
+// the UI thread. Only time is the test's: delayed tasks wait until the test starts them.
+class ExecuteurEssai final : public coque::Executeur {
 public:
-    std::deque<std::function<void()>> taches;
-    std::vector<std::chrono::milliseconds> delais;
-    void lancer(std::function<void()> t) override { taches.push_back(std::move(t)); }
-    void sur_fil_principal(std::function<void()> t) override { taches.push_back(std::move(t)); }
-    void apres(std::chrono::milliseconds d, std::function<void()> t) override {
-        delais.push_back(d);
-        taches.push_back(std::move(t));
+    explicit ExecuteurEssai(EnVol& en_vol) : en_vol_(en_vol) {}
+
+    void lancer(std::function<void()> t) override { pool_.lancer(en_vol_, std::move(t)); }
+    void sur_fil_principal(std::function<void()> t) override {
+        essais::sur_fil_principal(en_vol_, std::move(t));
     }
-    // Runs the oldest waiting task; false when there is none.
+    void apres(std::chrono::milliseconds d, std::function<void()> t) override {
+        std::lock_guard verrou(mutex_);
+        delais_.push_back(d);
+        differees_.push_back(std::move(t));
+    }
+
+    [[nodiscard]] std::vector<std::chrono::milliseconds> delais() const {
+        std::lock_guard verrou(mutex_);
+        return delais_;
+    }
+    [[nodiscard]] std::size_t differees() const {
+        std::lock_guard verrou(mutex_);
+        return differees_.size();
+    }
+    void oublier_differees() {
+        std::lock_guard verrou(mutex_);
+        differees_.clear();
+        delais_.clear();
+    }
+    // Starts the oldest delayed task and waits until it and what it started are done.
     bool executer_un() {
-        if (taches.empty()) {
+        if (!declencher()) {
             return false;
         }
-        auto t = std::move(taches.front());
-        taches.pop_front();
-        t();
+        en_vol_.attendre();
         return true;
     }
-    void tout_executer() {
-        while (!taches.empty()) {
-            auto t = std::move(taches.front());
-            taches.pop_front();
-            t();
+    // Starts the oldest delayed task, as if its time had come; false when there is none.
+    bool declencher() {
+        std::function<void()> t;
+        {
+            std::lock_guard verrou(mutex_);
+            if (differees_.empty()) {
+                return false;
+            }
+            t = std::move(differees_.front());
+            differees_.pop_front();
         }
+        lancer(std::move(t));
+        return true;
     }
+
+private:
+    EnVol& en_vol_;
+    PoolEssai pool_;
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> differees_;
+    std::vector<std::chrono::milliseconds> delais_;
 };
 
 class FauxProcessus final : public coque::Processus {
@@ -294,11 +424,22 @@ struct Bureau {
     FausseZone zone;
     FauxOuvreur ouvreur;
     FauxDemarrage demarrage;
-    FauxHttp http;
-    FauxExecuteur executeur;
+    EnVol en_vol;
+    FauxHttp http{en_vol};
+    ExecuteurEssai executeur{en_vol};
     FauxProcessus processus;
     FauxInstallateur installateur;
     std::unique_ptr<coque::Application> application;
+
+    Bureau() { zone.en_vol = &en_vol; }
+    // Nothing may still run when the application goes away.
+    ~Bureau() {
+        http.arreter();
+        attendre();
+        application.reset();
+    }
+    // Runs the UI thread's events until no task, hand-off or request is left in flight.
+    void attendre() { en_vol.attendre(); }
 
     coque::Application& creer() {
         application = std::make_unique<coque::Application>(

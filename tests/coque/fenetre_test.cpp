@@ -16,7 +16,6 @@ protected:
             essais::ecrire_fichier(bureau.fichier_reglages(), reglages);
         }
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.executeur.taches.clear();
     }
     coque::Application& app() { return *bureau.application; }
 };
@@ -29,7 +28,7 @@ TEST_F(FenetreTest, PremiereFermetureExpliqueUneFois) {
     EXPECT_EQ(bureau.notifications.affichees[0].titre, "Téléphone");
     EXPECT_EQ(bureau.notifications.affichees[0].corps,
               "Le téléphone reste ouvert dans la zone de notification pour recevoir vos appels. "
-              "Menu de l&apos;icône › Quitter pour le fermer.");
+              "Menu de l'icône › Quitter pour le fermer.");
     EXPECT_TRUE(app().etat().reglages.lire().fermeture_expliquee);
     EXPECT_EQ(essais::lire_fichier(bureau.fichier_reglages()),
               "{\n  \"instance\": null,\n  \"marque\": null,\n  \"demarrage_initialise\": false,\n"
@@ -51,7 +50,7 @@ TEST_F(FenetreTest, FermetureAvecMarqueEtEcritureImpossible) {
     EXPECT_EQ(bureau.notifications.affichees[0].titre, "Opérateur");
     EXPECT_EQ(bureau.notifications.affichees[0].corps,
               "The phone keeps running in the notification area to receive your calls. Use the "
-              "icon&apos;s menu › Quit to close it.");
+              "icon's menu › Quit to close it.");
     EXPECT_NE(bureau.journal().find("réglages non enregistrés : "), std::string::npos);
     bureau.fenetre.gestionnaires.fermeture_demandee();
     EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
@@ -76,7 +75,8 @@ TEST_F(FenetreTest, AppelEntrant) {
     ASSERT_EQ(bureau.notifications.affichees.size(), 1u);
     const auto premiere = bureau.notifications.affichees[0];
     EXPECT_EQ(premiere.titre, std::string(120, 'a'));
-    EXPECT_EQ(premiere.corps, "Ligne &lt;1&gt; &amp; &quot;2&quot;");
+    // Plain text for the platform to format: control characters dropped, nothing escaped.
+    EXPECT_EQ(premiere.corps, "Ligne <1> & \"2\"");
     EXPECT_NE(bureau.journal().find("notification d'appel affichée\n"), std::string::npos);
 
     // A second call, the user now in another program, replaces the first; the end of the call
@@ -130,12 +130,12 @@ TEST_F(FenetreTest, SignalSeulementSurLaPageDeLInstance) {
     for (const char* page : {"coque://local/index.html", "https://sso.exemple.com/login",
                              "https://portail.exemple.fr:8443/telephone/"}) {
         bureau.fenetre.adresse = page;
-        app().signaler_softphone(logique::Signal::composer);
+        app().signaler_softphone(logique::Composer{});
         EXPECT_TRUE(bureau.fenetre.scripts.empty()) << page;
     }
     bureau.fenetre.adresse = "https://portail.exemple.fr/telephone/";
     bureau.fenetre.erreur_script = "ReferenceError";
-    app().signaler_softphone(logique::Signal::composer);
+    app().signaler_softphone(logique::Composer{});
     EXPECT_EQ(bureau.fenetre.scripts.size(), 1u);
     EXPECT_NE(bureau.journal().find("signal au softphone impossible : ReferenceError\n"),
               std::string::npos);
@@ -217,12 +217,12 @@ namespace {
 TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
     essais::Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-    bureau.executeur.taches.clear();
-    bureau.executeur.delais.clear();
+    bureau.attendre();                    // the brand refresh
+    bureau.executeur.oublier_differees(); // the update schedule
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
-    EXPECT_EQ(bureau.executeur.delais,
+    EXPECT_EQ(bureau.executeur.delais(),
               std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
-    bureau.executeur.tout_executer();
+    ASSERT_TRUE(bureau.executeur.executer_un());
     EXPECT_EQ(bureau.fenetre.demandes.back(), "recharger");
     EXPECT_TRUE(
         bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
@@ -230,7 +230,7 @@ TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
     // Crashing again at once: the wait doubles, one line per step.
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
-    EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(4000));
+    EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(4000));
     EXPECT_TRUE(bureau.journal().ends_with(
         "page web arrêtée (plantage, code 11) : rechargement dans 2 s\n"
         "1765843200 page web arrêtée (plantage, code 11) : rechargement dans 4 s\n"));

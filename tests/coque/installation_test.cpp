@@ -1,7 +1,9 @@
 // Setting up the portal and refreshing the operator's brand, against a fake network.
 #include "faux.h"
 #include "logique/png.h"
+#include "logique/reglages.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,12 +31,14 @@ protected:
         resultat.reset();
         bureau.application->configurer_instance(adresse,
                                                 [this](coque::ReponsePont r) { resultat = r; });
+        bureau.attendre();
         EXPECT_TRUE(resultat.has_value());
         return resultat ? resultat->json : "";
     }
 };
 
 TEST_F(InstallationTest, CodesDEchec) {
+    bureau.http.retenir = false; // muet.exemple.fr does not answer
     bureau.http.reponses["https://html.exemple.fr/api/v1/marque"] =
         reponse(200, "<html></html>", "text/html");
     bureau.http.reponses["https://redirige.exemple.fr/api/v1/marque"] = reponse(302, "");
@@ -61,7 +65,7 @@ TEST_F(InstallationTest, CodesDEchec) {
 TEST_F(InstallationTest, PremiereInstallation) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
     EXPECT_EQ(configurer("https://PORTAIL.exemple.fr/invitation?x=1#y"), "null");
-    const auto& sonde = bureau.http.requetes.front();
+    const auto sonde = bureau.http.requetes().front();
     EXPECT_EQ(sonde.entetes,
               (std::vector<std::pair<std::string, std::string>>{
                   {"Accept", "application/json"}, {"User-Agent", "Telephone-bureau/0.1.0"}}));
@@ -94,6 +98,7 @@ TEST_F(InstallationTest, AutreInstanceRelance) {
     resultat.reset();
     bureau.application->configurer_instance("autre.exemple.fr",
                                             [this](coque::ReponsePont r) { resultat = r; });
+    bureau.attendre();
     EXPECT_FALSE(resultat); // the command does not return: the program restarts
     EXPECT_EQ(bureau.processus.relances, 1);
     EXPECT_EQ(bureau.application->etat().reglages.lire().instance, "https://autre.exemple.fr");
@@ -116,7 +121,7 @@ protected:
         InstallationTest::SetUp();
         bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
         ASSERT_EQ(configurer("portail.exemple.fr"), "null");
-        bureau.http.requetes.clear();
+        bureau.http.oublier_requetes();
     }
     std::filesystem::path fichier_icone() const {
         return bureau.fichier_reglages().parent_path() / "icone-operateur.png";
@@ -148,6 +153,7 @@ TEST_F(MarqueTest, IconeAccepteeOuRefusee) {
         bureau.http.reponses["https://portail.exemple.fr/logo.png"] = {c.statut, c.type, c.corps};
         const int avant = bureau.zone.rafraichissements;
         bureau.application->rafraichir_marque();
+        bureau.attendre();
         EXPECT_EQ(std::filesystem::exists(fichier_icone()), c.acceptee) << c.type.value_or("-");
         EXPECT_EQ(bureau.application->etat().icone_operateur.lire().has_value(), c.acceptee);
         EXPECT_EQ(bureau.zone.rafraichissements, avant + 1);
@@ -159,8 +165,10 @@ TEST_F(MarqueTest, IconeDUneAutreOrigineJamaisDemandee) {
         200,
         R"({"nom":"Opérateur","icone":"https://cdn.exemple.com/logo.png","icone_deposee":true})");
     bureau.application->rafraichir_marque();
-    ASSERT_EQ(bureau.http.requetes.size(), 1u);
-    EXPECT_EQ(bureau.http.requetes[0].adresse, "https://portail.exemple.fr/api/v1/marque");
+    bureau.attendre();
+    const auto requetes = bureau.http.requetes();
+    ASSERT_EQ(requetes.size(), 1u);
+    EXPECT_EQ(requetes[0].adresse, "https://portail.exemple.fr/api/v1/marque");
 }
 
 TEST_F(MarqueTest, SansIconeDeposeeLeFichierDisparait) {
@@ -168,19 +176,24 @@ TEST_F(MarqueTest, SansIconeDeposeeLeFichierDisparait) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] =
         reponse(200, R"({"nom":"Opérateur","icone":""})");
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_FALSE(std::filesystem::exists(fichier_icone()));
 }
 
 TEST_F(MarqueTest, EchecDeSondeJournaliseEtGardeTout) {
+    bureau.http.retenir = false;
     bureau.http.reponses.clear();
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_TRUE(
         bureau.journal().ends_with("marque non lue : injoignable (no answer in the test table)\n"));
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(500, "");
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_TRUE(bureau.journal().ends_with("marque non lue : pas_une_instance (status 500)\n"));
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, "[]");
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_TRUE(
         bureau.journal().ends_with("marque non lue : pas_une_instance (not a brand record)\n"));
     EXPECT_EQ(bureau.application->etat().reglages.lire().marque, "Opérateur");
@@ -189,12 +202,55 @@ TEST_F(MarqueTest, EchecDeSondeJournaliseEtGardeTout) {
 TEST_F(MarqueTest, NomInchangeNeReecritPasLeFichier) {
     std::filesystem::remove(bureau.fichier_reglages());
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_FALSE(std::filesystem::exists(bureau.fichier_reglages()));
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] =
         reponse(200, R"({"nom":"Nouveau nom","icone":""})");
     bureau.application->rafraichir_marque();
+    bureau.attendre();
     EXPECT_NE(essais::lire_fichier(bureau.fichier_reglages()).find("Nouveau nom"),
               std::string::npos);
+}
+
+// A request ended because the program is leaving is no failure: nothing is logged or answered.
+TEST_F(MarqueTest, UneRequeteFinieParLeDepartNeSignaleRien) {
+    bureau.http.reponses.clear();
+    const auto avant = bureau.journal();
+    std::atomic<bool> repondu = false, fini = false;
+    bureau.application->rafraichir_marque();
+    bureau.application->configurer_instance("autre.exemple.fr",
+                                            [&](coque::ReponsePont) { repondu = true; });
+    bureau.application->chercher_mise_a_jour([&](std::optional<std::string>) { fini = true; });
+    bureau.attendre();
+    EXPECT_EQ(bureau.http.requetes().size(), 3u);
+    bureau.http.arreter();
+    bureau.attendre();
+    EXPECT_EQ(bureau.journal(), avant);
+    EXPECT_FALSE(repondu);
+    EXPECT_FALSE(fini);
+}
+
+// The settings written from a worker (the brand) and from the UI thread (the first close, the
+// account's language) at the same time: the file ends with every change.
+TEST_F(MarqueTest, EcrituresSimultaneesDesReglages) {
+    for (int i = 0; i < 20; ++i) {
+        const std::string nom = "Nom " + std::to_string(i);
+        const std::string langue = i % 2 == 0 ? "en" : "fr";
+        bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] =
+            reponse(200, R"({"nom":")" + nom + R"(","icone":""})");
+        bureau.application->etat().reglages.modifier(
+            [](logique::Reglages& reglages) { reglages.fermeture_expliquee = false; });
+        bureau.application->rafraichir_marque();
+        bureau.application->fermeture_demandee();
+        bureau.application->appliquer_langue_compte(langue);
+        bureau.attendre();
+        const auto fichier =
+            logique::lire_reglages_texte(essais::lire_fichier(bureau.fichier_reglages()));
+        ASSERT_TRUE(fichier) << i;
+        EXPECT_EQ(fichier->marque, nom);
+        EXPECT_EQ(fichier->langue, langue);
+        EXPECT_TRUE(fichier->fermeture_expliquee);
+    }
 }
 
 } // namespace

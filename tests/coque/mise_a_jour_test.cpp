@@ -52,8 +52,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.executeur.taches.clear();
-        bureau.executeur.delais.clear();
+        bureau.executeur.oublier_differees();
+        bureau.http.retenir = false; // an address left out of the table fails
     }
     void annoncer(const std::string& version, const std::string& signature, int statut = 200) {
         bureau.http.reponses[adresse_manifeste] = {200, "application/json",
@@ -78,11 +78,11 @@ protected:
 TEST_F(MiseAJourTest, CalendrierSansNouvelleVersion) {
     annoncer("0.1.0", signature_valide());
     bureau.application->demarrer_mises_a_jour();
-    EXPECT_EQ(bureau.executeur.delais, std::vector<std::chrono::milliseconds>{30s});
+    EXPECT_EQ(bureau.executeur.delais(), std::vector<std::chrono::milliseconds>{30s});
     ASSERT_TRUE(bureau.executeur.executer_un());
-    EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(21600s));
+    EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(21600s));
     EXPECT_EQ(lignes_maj(), "");
-    EXPECT_EQ(bureau.http.requetes.size(), 1u);
+    EXPECT_EQ(bureau.http.requetes().size(), 1u);
 }
 
 TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
@@ -115,7 +115,7 @@ TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
         const auto avant = lignes_maj();
         ASSERT_TRUE(bureau.executeur.executer_un());
         EXPECT_EQ(lignes_maj().substr(avant.size()), c.ligne);
-        EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(21600s));
+        EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(21600s));
         EXPECT_TRUE(bureau.installateur.installes.empty());
     }
     EXPECT_EQ(bureau.processus.relances, 0);
@@ -156,7 +156,7 @@ TEST_F(MiseAJourTest, InstalleeSeulementApresLAppel) {
     ASSERT_TRUE(bureau.executeur.executer_un()); // the pass: downloads, then waits
     EXPECT_EQ(lignes_maj(), "mise à jour 0.1.0 → 0.2.0 : téléchargement\n");
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(bureau.executeur.delais.back(), std::chrono::milliseconds(30s));
+        EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(30s));
         ASSERT_TRUE(bureau.executeur.executer_un()); // still in the call
         EXPECT_TRUE(bureau.installateur.installes.empty());
     }
@@ -169,7 +169,7 @@ TEST_F(MiseAJourTest, InstalleeSeulementApresLAppel) {
                           bureau.installateur.installes[0].end()),
               paquet);
     EXPECT_EQ(bureau.processus.relances, 1);
-    EXPECT_EQ(bureau.http.requetes.size(), 2u); // downloaded once
+    EXPECT_EQ(bureau.http.requetes().size(), 2u); // downloaded once
 }
 
 TEST_F(MiseAJourTest, InstallationImpossibleEstJournaliseeSansRelance) {

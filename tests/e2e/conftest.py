@@ -21,6 +21,8 @@ from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive
 from harnais.instance import InstanceTest
 from harnais.notifications import ServeurNotifications
 from harnais.panneau import Panneau
+from harnais.processus import (arreter, description, descendants, devenir_faucheuse,
+                               environnement_contient, faucher, vivants)
 from harnais.programme import Programme, environnement
 from harnais.utilisateur import Utilisateur
 
@@ -62,7 +64,45 @@ def espace(tmp_path_factory):
     # Nothing of the machine's session may leak into the tests.
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)
+    devenir_faucheuse()
     return Espace(tmp_path_factory.mktemp("espace"))
+
+
+def _verifier_que_rien_ne_reste(avant):
+    """Fails when a process started since `avant` still runs (after a short grace for those
+    ending), and stops it."""
+    try:
+        attendre(lambda: not vivants(avant), 5, "la fin des processus du test")
+    except AssertionError:
+        restes = vivants(avant)
+        textes = [description(p) for p in restes]
+        arreter(restes)
+        faucher(avant)
+        pytest.fail(f"processus laissés en vie : {textes}")
+    faucher(avant)
+
+
+@pytest.fixture(scope="module", autouse=True)
+def rien_ne_reste_du_module(ecran):
+    """The same check at the end of a module, for processes of its module-scoped fixtures (the
+    screen, a session's, is started before the first look)."""
+    avant = set(descendants())
+    yield
+    _verifier_que_rien_ne_reste(avant)
+
+
+@pytest.fixture(autouse=True)
+def rien_ne_reste(request):
+    """Fails a test that leaves a process running once its fixtures have stopped what they
+    started (set up before them, it ends after them). A test that uses a module's fixture may
+    leave that fixture's processes to the module's check."""
+    avant = set(descendants())
+    yield
+    definitions = request.node._fixtureinfo.name2fixturedefs
+    if any(d[-1].scope in ("class", "module", "package") for nom, d in definitions.items()
+           if nom != "rien_ne_reste_du_module"):
+        return
+    _verifier_que_rien_ne_reste(avant)
 
 
 @pytest.fixture(scope="session")
@@ -208,6 +248,10 @@ def programme(request, ecran, bus, utilisateur, tmp_path, dossier_rapport):
         print("\n".join(utilisateur.messages()[-30:]))
     for programme in lanceur.lances:
         programme.arreter()
+    # Copies the program started of itself (a restart after set-up or an update) are detached
+    # from the runs above; they keep the user's HOME.
+    arreter([p for p in vivants(set())
+             if environnement_contient(p, f"HOME={utilisateur.home}")])
 
 
 @pytest.fixture

@@ -32,12 +32,14 @@ def _commandes(autre):
         "bureau_demarrage": {"actif": True},
         "bureau_essai_notification": {"titre": "Essai pirate", "corps": "0"},
         "bureau_langue": {"langue": "en"},
+        "reessayer_portail": {},
     }
 
 
 SOFTPHONE = ["bureau_infos", "bureau_etat", "bureau_appel_entrant", "bureau_fin_appel",
              "bureau_numero", "bureau_demarrage", "bureau_essai_notification", "bureau_langue"]
 MISE_EN_SERVICE = ["premier_infos", "configurer_instance"]
+HORS_LIGNE = ["reessayer_portail"]
 
 # Each command by both ways; "accepté" only when the bridge answered with success.
 TENTATIVES = """
@@ -188,10 +190,11 @@ def test_la_premiere_page_n_a_pas_les_commandes_du_softphone(programme, utilisat
     inspecteur = Inspecteur()
     lance = programme.lancer(env=inspecteur.env())
     page = inspecteur.attendre_chargement("coque://local/index.html")
-    commandes = {c: a for c, a in _commandes("https://autre.exemple.test").items() if c in SOFTPHONE}
+    autres = SOFTPHONE + HORS_LIGNE
+    commandes = {c: a for c, a in _commandes("https://autre.exemple.test").items() if c in autres}
     lignes = len(utilisateur.messages())
     resultats = inspecteur.evaluer(page, "(async () => {" + _script(commandes) + "})()", 60)
-    assert resultats == {c: ["refusé", "refusé"] for c in SOFTPHONE}
+    assert resultats == {c: ["refusé", "refusé"] for c in autres}
     assert utilisateur.reglages() is None
     assert notifications.notifications() == []
     assert _lignes_hors_navigation(utilisateur, lignes) == []

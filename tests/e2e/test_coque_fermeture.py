@@ -64,5 +64,7 @@ def test_quitter_pendant_une_requete_sans_reponse_termine_le_programme(programme
 
     panneau.attendre_element().cliquer("Quitter")
     assert lance.attendre_fin(10) == 0
-    assert "quitter" in utilisateur.messages()
+    messages = utilisateur.messages()
+    # The request that quitting ended is no failure: nothing about it follows "quitter".
+    assert messages[messages.index("quitter") + 1:] == [], messages
     assert utilisateur.reglages()["marque"] == "Exemple Télécom"

@@ -2,6 +2,7 @@
 
 import http.client
 import json
+import pathlib
 import socket
 import ssl
 import subprocess
@@ -15,6 +16,7 @@ from harnais.attente import attendre
 from harnais.certificats import NOMS
 from harnais.instance import Reponse
 from harnais.png import Image, png_uni
+from harnais.processus import arreter, descendants, faucher, vivants
 
 
 def _client(cafile=None, capath=None):
@@ -293,3 +295,17 @@ def test_la_page_de_l_instance_appelle_la_coque_et_un_cadre_d_une_autre_origine_
     assert autre.attendre_chargement(role="cadre")["coque"] == "undefined"
     ok, erreur = autre.invoquer("bureau_infos", role="cadre")
     assert not ok and erreur["erreur_js"] == "TypeError"
+
+
+def test_un_processus_detache_par_le_test_est_retrouve_et_arrete(espace):
+    avant = set(descendants())
+    # The shell ends at once and leaves its child behind, as a program that restarts itself does.
+    subprocess.run(["sh", "-c", "setsid sleep 300 &"], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def lignes():
+        return [pathlib.Path(f"/proc/{p}/cmdline").read_bytes() for p in vivants(avant)]
+    attendre(lambda: lignes() == [b"sleep\x00300\x00"], 10, "le processus détaché seul")
+    restes = vivants(avant)
+    arreter(restes)
+    faucher(avant)
+    assert vivants(avant) == [] and set(descendants()) <= avant

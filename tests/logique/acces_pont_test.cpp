@@ -19,6 +19,8 @@ TEST(AccesPont, NormalisationDesOriginesDuMoteur) {
         {"https://[::1]:8443/", "https://[::1]:8443"},
         {"coque://local", "coque://local"},
         {"coque://local/", "coque://local"},
+        {"coque://hors-ligne", "coque://hors-ligne"},
+        {"coque://hors-ligne/", "coque://hors-ligne"},
         {"coque://autre", "null"},
         {"null", "null"},
         {"", "null"},
@@ -51,10 +53,31 @@ TEST(AccesPont, ChaqueOrigineNAtteintQueSonEnsemble) {
         {Commande::bureau_infos, "https://autre.exemple.fr", instance, false},
         {Commande::bureau_infos, "null", instance, false},
         {Commande::premier_infos, "null", instance, false},
+        // The unreachable portal's page: its retry, and nothing else.
+        {Commande::reessayer_portail, "coque://hors-ligne", instance, true},
+        {Commande::premier_infos, "coque://hors-ligne", instance, false},
+        {Commande::configurer_instance, "coque://hors-ligne", instance, false},
+        {Commande::bureau_infos, "coque://hors-ligne", instance, false},
+        {Commande::bureau_numero, "coque://hors-ligne", instance, false},
+        {Commande::reessayer_portail, "coque://local", instance, false},
+        {Commande::reessayer_portail, "https://portail.exemple.fr", instance, false},
+        {Commande::reessayer_portail, "null", instance, false},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(appel_autorise(c.commande, c.origine, c.accordee), c.autorise)
             << logique::nom_commande(c.commande) << " depuis " << c.origine;
+    }
+}
+
+TEST(AccesPont, ChaqueCommandeAUnSeulEnsemble) {
+    using logique::EnsemblePermissions;
+    for (auto i = 0; i < 11; ++i) {
+        const auto commande = static_cast<Commande>(i);
+        const auto nom = logique::nom_commande(commande);
+        const auto attendu = nom.starts_with("bureau_")   ? EnsemblePermissions::pont_softphone
+                             : nom == "reessayer_portail" ? EnsemblePermissions::hors_ligne
+                                                          : EnsemblePermissions::premier_ecran;
+        EXPECT_EQ(logique::ensemble_de(commande), attendu) << nom;
     }
 }
 

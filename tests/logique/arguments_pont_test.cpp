@@ -19,7 +19,7 @@ TEST(ArgumentsPont, NomsDeCommandeComparesEnEntierEtSensiblesALaCasse) {
         EXPECT_FALSE(logique::commande_de(inconnu).has_value()) << inconnu;
     }
     // Every command's name reads back to itself.
-    for (auto i = 0; i < 10; ++i) {
+    for (auto i = 0; i < 11; ++i) {
         const auto commande = static_cast<Commande>(i);
         EXPECT_EQ(logique::commande_de(logique::nom_commande(commande)), commande) << i;
     }

@@ -32,7 +32,7 @@ TEST(Langue, FormeTexte) {
     EXPECT_EQ(logique::langue_de(logique::texte_langue(Langue::en)), Langue::en);
 }
 
-TEST(Langue, ChoixAuDemarrage) {
+TEST(Langue, ChoixAuLancement) {
     const struct {
         std::optional<std::string> stockee;
         std::vector<std::string> preferees;
@@ -51,6 +51,12 @@ TEST(Langue, ChoixAuDemarrage) {
         {std::nullopt, {""}, Langue::en},
         {std::nullopt, {"-fr"}, Langue::en},
         {std::nullopt, {}, Langue::fr},
+        // "C" and "POSIX" are no language: the next one decides, or French.
+        {std::nullopt, {"C"}, Langue::fr},
+        {std::nullopt, {"C.UTF-8"}, Langue::fr},
+        {std::nullopt, {"POSIX"}, Langue::fr},
+        {std::nullopt, {"C", "en-US"}, Langue::en},
+        {std::nullopt, {"Ca-ES"}, Langue::en},
         // A stored language that reads wins over the system.
         {"en", {"fr-FR"}, Langue::en},
         {"EN", {"fr-FR"}, Langue::en},

@@ -4,6 +4,7 @@
 
 namespace {
 
+using logique::ActionAppel;
 using logique::Signal;
 
 TEST(Signal, DetailsEtScripts) {
@@ -11,10 +12,10 @@ TEST(Signal, DetailsEtScripts) {
         Signal signal;
         std::string_view detail;
     } cas[] = {
-        {Signal::composer, R"({"type":"composer"})"},
-        {Signal::repondre, R"({"action":"repondre","type":"action"})"},
-        {Signal::refuser, R"({"action":"refuser","type":"action"})"},
-        {Signal::ouvrir, R"({"action":"ouvrir","type":"action"})"},
+        {logique::Composer{}, R"({"type":"composer"})"},
+        {ActionAppel::repondre, R"({"action":"repondre","type":"action"})"},
+        {ActionAppel::refuser, R"({"action":"refuser","type":"action"})"},
+        {ActionAppel::ouvrir, R"({"action":"ouvrir","type":"action"})"},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(logique::detail_signal(c.signal), c.detail);
@@ -23,8 +24,19 @@ TEST(Signal, DetailsEtScripts) {
                       std::string(c.detail) + " }))");
     }
     EXPECT_EQ(
-        logique::script_signal(Signal::composer),
+        logique::script_signal(logique::Composer{}),
         R"(window.dispatchEvent(new CustomEvent('coque-bureau', { detail: {"type":"composer"} })))");
+}
+
+TEST(Signal, ActionsEtLeursTextes) {
+    for (const auto& [action, texte] : logique::textes_actions) {
+        EXPECT_EQ(logique::texte_action(action), texte);
+        EXPECT_EQ(logique::action_de(texte), action);
+    }
+    // Whatever else a notification server sends is not an action of ours.
+    for (const std::string_view autre : {"default", "", "Repondre", "repondre ", "inline-reply"}) {
+        EXPECT_EQ(logique::action_de(autre), std::nullopt) << autre;
+    }
 }
 
 } // namespace

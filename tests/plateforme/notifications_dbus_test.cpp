@@ -71,10 +71,20 @@ public:
         connexion_.registerObject(chemin_serveur, objet_, QDBusConnection::ExportScriptableSlots);
         fil_.accueillir(objet_);
         EXPECT_TRUE(connexion_.registerService(nom_serveur));
-        // The client learns the new owner through the bus: let it see the change.
-        EXPECT_TRUE(essais::attendre_que([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(nom_serveur);
+        // The client's connection learns the new owner from a NameOwnerChanged signal of its
+        // own, later than the bus itself: until then it drops the server's signals. A probe
+        // signal, matched by service name on that same connection, shows when it knows.
+        essais::Ecouteur sonde;
+        EXPECT_TRUE(QDBusConnection::sessionBus().connect(nom_serveur, chemin_serveur, nom_serveur,
+                                                          QStringLiteral("Sonde"), &sonde,
+                                                          SLOT(recevoir(QDBusMessage))));
+        EXPECT_TRUE(essais::attendre_que([&] {
+            emettre(QStringLiteral("Sonde"), {});
+            return essais::attendre_que([&] { return !sonde.recus().empty(); }, 20);
         }));
+        QDBusConnection::sessionBus().disconnect(nom_serveur, chemin_serveur, nom_serveur,
+                                                 QStringLiteral("Sonde"), &sonde,
+                                                 SLOT(recevoir(QDBusMessage)));
     }
     Serveur(const Serveur&) = delete;
     Serveur& operator=(const Serveur&) = delete;
@@ -120,14 +130,13 @@ protected:
 
 TEST_F(NotificationsDbusTest, NotificationSimpleEnvoyeeAuServeur) {
     Serveur serveur;
-    ASSERT_TRUE(notifications_.afficher("Essai &amp; &lt;vérification&gt; &quot;ok&quot; &apos;",
-                                        "Corps &lt;b&gt;\nligne 2"));
+    ASSERT_TRUE(notifications_.afficher("Essai & <vérification> \"ok\" '", "Corps <b>\nligne 2"));
     const auto recues = serveur.objet().notifications();
     ASSERT_EQ(recues.size(), 1u);
     const auto& n = recues[0];
     EXPECT_EQ(n.application, QStringLiteral("Téléphone"));
     EXPECT_EQ(n.remplace, 0u);
-    // The summary is plain text; the body keeps its entities for a server that takes markup.
+    // The summary is plain text; the body is escaped for a server that takes markup.
     EXPECT_EQ(n.resume, QStringLiteral("Essai & <vérification> \"ok\" '"));
     EXPECT_EQ(n.corps, QStringLiteral("Corps &lt;b&gt;\nligne 2"));
     EXPECT_EQ(n.actions, (QStringList{QStringLiteral("default"), QString()}));
@@ -137,24 +146,25 @@ TEST_F(NotificationsDbusTest, NotificationSimpleEnvoyeeAuServeur) {
     EXPECT_EQ(n.expiration, -1);
 }
 
-TEST_F(NotificationsDbusTest, EntitesRemplaceesEnUnSeulPassage) {
+TEST_F(NotificationsDbusTest, EntitesTapeesArriventTellesQuelles) {
+    // Text that looks like markup or entities is the caller's text, shown as typed.
     Serveur serveur;
-    ASSERT_TRUE(notifications_.afficher("&amp;lt; &amp;amp; & &unknown; &amp", "x"));
-    EXPECT_EQ(serveur.objet().notifications().at(0).resume,
-              QStringLiteral("&lt; &amp; & &unknown; &amp"));
+    ASSERT_TRUE(notifications_.afficher("&lt; &amp; & &unknown; &amp", "&amp; <i>"));
+    const auto n = serveur.objet().notifications().at(0);
+    EXPECT_EQ(n.resume, QStringLiteral("&lt; &amp; & &unknown; &amp"));
+    EXPECT_EQ(n.corps, QStringLiteral("&amp;amp; &lt;i&gt;"));
 }
 
 TEST_F(NotificationsDbusTest, CorpsEnTexteBrutPourUnServeurSansBalisage) {
-    // Such a server shows entities as typed: the body must arrive as plain text.
     Serveur serveur({QStringLiteral("actions")});
-    ASSERT_TRUE(notifications_.afficher("T", "A &amp; B &lt;3"));
+    ASSERT_TRUE(notifications_.afficher("T", "A & B <3"));
     EXPECT_EQ(serveur.objet().notifications().at(0).corps, QStringLiteral("A & B <3"));
 }
 
 TEST_F(NotificationsDbusTest, BalisageRedemandeAuServeurSuivant) {
     {
         Serveur balise;
-        ASSERT_TRUE(notifications_.afficher("T", "&lt;"));
+        ASSERT_TRUE(notifications_.afficher("T", "<"));
         EXPECT_EQ(balise.objet().notifications().at(0).corps, QStringLiteral("&lt;"));
     }
     ASSERT_TRUE(essais::attendre_que([] {
@@ -162,14 +172,14 @@ TEST_F(NotificationsDbusTest, BalisageRedemandeAuServeurSuivant) {
     }));
     essais::attendre_que([] { return false; }, 200); // the owner change reaches the client
     Serveur brut(QStringList{});
-    ASSERT_TRUE(notifications_.afficher("T", "&lt;"));
+    ASSERT_TRUE(notifications_.afficher("T", "<"));
     EXPECT_EQ(brut.objet().notifications().at(0).corps, QStringLiteral("<"));
 }
 
 TEST_F(NotificationsDbusTest, NotificationAppelEtSesActions) {
     Serveur serveur;
     const auto id = notifications_.afficher_appel(
-        {"Appel de Jean &amp; Cie", "06 12 &lt;34&gt;", "R&apos;pondre", "Refuser &quot;x&quot;"});
+        {"Appel de Jean & Cie", "06 12 <34>", "R'pondre", "Refuser \"x\""});
     ASSERT_TRUE(id) << id.error();
     const auto recues = serveur.objet().notifications();
     ASSERT_EQ(recues.size(), 1u);
@@ -212,8 +222,10 @@ TEST_F(NotificationsDbusTest, NotificationFermeeOubliee) {
     Serveur serveur;
     const auto appel = notifications_.afficher_appel({"a", "b", "c", "d"});
     ASSERT_TRUE(notifications_.afficher("t", "c"));
+    ASSERT_TRUE(notifications_.afficher("temoin", "c"));
     ASSERT_TRUE(appel);
     const uint simple = *appel + 1;
+    const uint temoin = *appel + 2;
     serveur.emettre(QStringLiteral("ActionInvoked"), {simple, QStringLiteral("default")});
     ASSERT_TRUE(essais::attendre_que([&] { return activations_.simples == 1; }));
 
@@ -222,9 +234,12 @@ TEST_F(NotificationsDbusTest, NotificationFermeeOubliee) {
     serveur.emettre(QStringLiteral("NotificationClosed"), {simple, uint{2}});
     serveur.emettre(QStringLiteral("ActionInvoked"), {*appel, QStringLiteral("repondre")});
     serveur.emettre(QStringLiteral("ActionInvoked"), {simple, QStringLiteral("default")});
-    essais::attendre_que([] { return false; }, 300);
+    // Signals of one sender arrive in order: once the still-open notification's click is seen,
+    // the four before it have been handled.
+    serveur.emettre(QStringLiteral("ActionInvoked"), {temoin, QStringLiteral("default")});
+    ASSERT_TRUE(essais::attendre_que([&] { return activations_.simples >= 2; }));
     EXPECT_TRUE(activations_.appels.empty());
-    EXPECT_EQ(activations_.simples, 1);
+    EXPECT_EQ(activations_.simples, 2);
 }
 
 TEST_F(NotificationsDbusTest, SansServeurLErreurDuBusEstRendue) {

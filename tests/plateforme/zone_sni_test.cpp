@@ -74,7 +74,7 @@ coque::ImageIcone image_2x1() {
 }
 
 coque::ApparenceIcone apparence_de_depart() {
-    using Genre = coque::EntreeMenu::Genre;
+    using Genre = coque::LigneMenu::Genre;
     return {
         .image = image_2x1(),
         .infobulle = "Opérateur & Cie\nNon connecté",
@@ -303,7 +303,7 @@ TEST_F(ZoneSniTest, ChangementsAppliquesDepuisUnAutreFil) {
     auto apparence = apparence_de_depart();
     apparence.infobulle = "Opérateur & Cie\nPrêt\n2 appels manqués";
     apparence.menu.insert(apparence.menu.begin() + 1,
-                          {coque::EntreeMenu::Genre::simple, "manques", "2 appels manqués"});
+                          {coque::LigneMenu::Genre::simple, "manques", "2 appels manqués"});
     apparence.menu[4].coche = false;
     std::thread([&] { zone_.appliquer(apparence); }).join();
 

@@ -1,5 +1,7 @@
 // The application: the shared state and every behaviour of the shell, reached by the desktop
 // layer's handlers and by background tasks. It speaks to the desktop only through the facilities.
+// Unless a comment says otherwise, calls are made on the UI thread; none of them waits on the
+// network or for another thread.
 #pragma once
 
 #include "coque/client_http.h"
@@ -45,7 +47,8 @@ struct Facilites {
 };
 
 enum class ResultatOctroi { accorde, autre_origine };
-enum class ErreurSonde { injoignable, pas_une_instance };
+// `interrompue`: the program is leaving; nothing reports it.
+enum class ErreurSonde { injoignable, pas_une_instance, interrompue };
 struct EchecSonde {
     ErreurSonde genre;
     std::string raison; // for the log: the network's reason, the status, what was wrong
@@ -81,6 +84,15 @@ public:
     // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
 
+    // From any thread.
+    // The portal out of reach: a local page says so while the softphone is tried again, 2 s
+    // after the first failure and twice as long after each next one (at most 60 s), at once on
+    // the retry button (reessayer_portail) or when the system reports the network back.
+    void chargement_impossible(const std::string& adresse);
+    void chargement_reussi(const std::string& adresse);
+    void reessayer_portail();
+    void reseau_retrouve();
+
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
 
     // Bridge commands, each call checked against its caller's origin first.
@@ -95,17 +107,18 @@ public:
                                                                          const std::string& corps);
     void activation_notification_appel(IdNotification id, const std::string& argument);
     void recevoir_lien_appel(const std::string& numero);
-    void lien_recu(const std::string& charge_json);
+    void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
 
-    // Notification area.
+    // Notification area. rafraichir_icone() from any thread.
     void rafraichir_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
 
-    // Portal set-up and the operator's brand.
-    [[nodiscard]] std::expected<logique::Marque, EchecSonde>
-    sonder_instance(const logique::Url& instance);
+    // Portal set-up and the operator's brand. Each starts the work and returns; `fin` is called
+    // later, from any thread, and not at all when the program is leaving.
+    using FinSonde = std::function<void(std::expected<logique::Marque, EchecSonde>)>;
+    void sonder_instance(const logique::Url& instance, FinSonde fin);
     void rafraichir_marque();
     void configurer_instance(const std::string& adresse, std::function<void(ReponsePont)> fin);
 
@@ -114,9 +127,11 @@ public:
     [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
 
     // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
-    // pass, or nothing. A pass that installs restarts the program instead of ending.
+    // pass, or nothing, from any thread. A pass that installs restarts the program instead of
+    // ending; a pass ended by the program leaving calls nothing.
+    using FinMiseAJour = std::function<void(std::optional<std::string>)>;
     void demarrer_mises_a_jour();
-    void chercher_mise_a_jour(std::function<void(std::optional<std::string>)> fin);
+    void chercher_mise_a_jour(FinMiseAJour fin);
 
     [[nodiscard]] EtatCoque& etat() { return etat_; }
     [[nodiscard]] const EtatCoque& etat() const { return etat_; }
@@ -131,11 +146,20 @@ private:
     [[nodiscard]] bool page_de_l_instance() const;
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
+    // Writes the settings as they are now; from any thread (see sauvegarde_reglages.cpp).
+    [[nodiscard]] std::expected<void, std::string> sauver_reglages();
+    void enregistrer_instance(logique::Url instance, logique::Marque marque,
+                              std::function<void(ReponsePont)> fin);
+    void ouvrir_instance(const logique::Url& instance, const logique::Marque& marque,
+                         const std::function<void(ReponsePont)>& fin);
+    void appliquer_marque(const logique::Url& instance, const logique::Marque& marque);
     void rafraichir_icone_operateur(const logique::Url& instance, const logique::Marque& marque);
+    void enregistrer_icone_operateur(const std::optional<std::string>& png);
     void passe_mise_a_jour();
+    void recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste, FinMiseAJour fin);
+    void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
-                               std::string signature,
-                               std::function<void(std::optional<std::string>)> fin);
+                               std::string signature, FinMiseAJour fin);
 
     Facilites f_;
     Journal journal_;

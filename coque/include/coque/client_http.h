@@ -29,16 +29,20 @@ struct ReponseHttp {
     std::string erreur_corps = {};
 };
 
-// No response: `texte` is the network's reason (name not found, connection refused, TLS...).
+// No response. `texte` is the network's reason (name not found, connection refused, TLS...);
+// `interrompue`: ended because the program is leaving, not a failure, and nothing reports it.
 struct ErreurHttp {
     std::string texte;
+    bool interrompue = false;
 };
 
 class ClientHttp {
 public:
     virtual ~ClientHttp() = default;
-    // Calls `fin` once, on a thread of the client's choosing, with the response or the failure to
-    // obtain one (resolution, connection, TLS, the limit before the response headers).
+    // May be called from any thread and returns at once. Calls `fin` once, on the client's own
+    // thread, with the response or the failure to obtain one (resolution, connection, TLS, the
+    // limit before the response headers); `fin` must not block: it hands any file work to a
+    // worker and any window work to the UI thread.
     virtual void obtenir(RequeteHttp requete,
                          std::function<void(std::expected<ReponseHttp, ErreurHttp>)> fin) = 0;
 };
@@ -46,9 +50,5 @@ public:
 [[nodiscard]] constexpr bool statut_succes(int statut) noexcept {
     return statut >= 200 && statut <= 299;
 }
-
-// Waits for the answer: for worker threads only, never the UI thread.
-[[nodiscard]] std::expected<ReponseHttp, ErreurHttp> obtenir_en_attendant(ClientHttp& client,
-                                                                          RequeteHttp requete);
 
 } // namespace coque

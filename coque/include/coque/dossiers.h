@@ -1,4 +1,4 @@
-// Per-user folders of the program, resolved by the platform.
+// Per-user folders of the program, resolved by the platform. Safe from any thread.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The shell's shared state: created once by start-up, alive until exit, never saved. Each member
-// sits behind its own lock; the only nesting allowed is `reglages` before `langue`.
+// sits behind its own lock, held for a read, a copy or an update only: never across a file or
+// network operation. The only nesting allowed is `reglages` before `langue`.
 #pragma once
 
 #include "coque/notifications.h"
@@ -26,6 +27,18 @@ struct EtatTelephone {
     friend bool operator==(const EtatTelephone&, const EtatTelephone&) = default;
 };
 
+// Who writes the settings file now, and whether a change came in meanwhile.
+struct EcritureReglages {
+    bool en_cours = false;
+    bool a_refaire = false;
+};
+
+// Loads of the softphone that failed for want of the network, one after the other.
+struct EtatHorsLigne {
+    std::uint32_t echecs = 0;     // failed loads in a row; 0: the softphone is not being retried
+    std::uint64_t generation = 0; // the attempt a pending timer belongs to
+};
+
 struct EtatCoque {
     Verrouille<std::optional<logique::Url>> adresse_instance;
     Verrouille<std::optional<std::string>> numero_en_attente;
@@ -37,6 +50,8 @@ struct EtatCoque {
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
     Verrouille<logique::EtatReprise> reprise_page;
+    Verrouille<EcritureReglages> ecriture_reglages;
+    Verrouille<EtatHorsLigne> hors_ligne;
 };
 
 } // namespace coque

@@ -1,5 +1,5 @@
-// The main window and its web view, as the desktop layer offers them. Every operation may be
-// called from any thread: the desktop layer carries it out on the UI thread.
+// The main window and its web view, as the desktop layer offers them. Every operation is called
+// on the UI thread (Executeur::sur_fil_principal gets there), except existe(), safe from any.
 #pragma once
 
 #include <expected>
@@ -29,6 +29,10 @@ struct GestionnairesFenetre {
     std::function<bool(const std::string& origine, const std::string& fonction)> permission;
     // The page's content process ended abnormally (crashed, killed); `raison` says how.
     std::function<void(const std::string& raison)> contenu_arrete;
+    // A top-level load ended: loaded, or failed for a network reason (connection refused, name
+    // not resolved, time-out, TLS). Other failures (a refused navigation) are not reported.
+    std::function<void(const std::string& adresse)> chargement_reussi;
+    std::function<void(const std::string& adresse)> chargement_impossible;
 };
 
 using ResultatFenetre = std::expected<void, std::string>;

@@ -1,4 +1,4 @@
-// The system clock, as the shell reads it: whole seconds since 1970-01-01 UTC.
+// The system clock, as the shell reads it: whole seconds since 1970-01-01 UTC. From any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Installing a verified update package over the running program.
+// Installing a verified update package over the running program, from a worker thread.
 #pragma once
 
 #include <cstdint>

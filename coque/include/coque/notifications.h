@@ -1,4 +1,5 @@
 // Desktop notifications: plain ones, and the incoming-call one with answer and refuse actions.
+// Every call is made on the UI thread; the handlers run there too.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@ namespace coque {
 using IdNotification = std::uint32_t;
 
 struct NotificationAppel {
-    std::string titre, corps, repondre, refuser; // already passed through texte_notification
+    std::string titre, corps, repondre, refuser; // plain text, cut by texte_notification
 };
 
 class Notifications {
@@ -22,8 +23,8 @@ public:
     [[nodiscard]] virtual std::expected<IdNotification, std::string>
     afficher_appel(const NotificationAppel& notification) = 0;
     virtual void masquer(IdNotification id) = 0;
-    // Activation of an incoming-call notification: its id and the activation argument
-    // ("repondre", "refuser", "ouvrir" for the body, or whatever the server sent).
+    // Activation of an incoming-call notification: its id and the activation argument (an
+    // action's text, see logique::textes_actions, or whatever the server sent).
     virtual void sur_activation_appel(std::function<void(IdNotification, std::string)> f) = 0;
     // Activation of a plain notification.
     virtual void sur_activation_simple(std::function<void()> f) = 0;

@@ -1,5 +1,4 @@
-// The URL-scheme facility: which arguments are call links of the configured schemes, and the
-// payload (a JSON array of addresses) that carries them to the link listener.
+// The URL-scheme facility: which arguments are call links of the configured schemes.
 #pragma once
 
 #include <optional>
@@ -15,7 +14,5 @@ namespace coque {
 // The links that launched this process (none, or the one of lien_transmis).
 [[nodiscard]] std::vector<std::string>
 liens_de_lancement(const std::vector<std::string>& arguments);
-
-[[nodiscard]] std::string charge_liens(const std::vector<std::string>& liens);
 
 } // namespace coque

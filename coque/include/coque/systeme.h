@@ -1,5 +1,6 @@
-// Small system facilities: the default opener, launch at sign-in, the user's languages, and the
-// program's own exit and restart.
+// Small system facilities: the default opener (UI thread), launch at sign-in (any thread: it
+// reads and writes a file), the user's languages, and the program's own exit and restart (any
+// thread: both are handed to the UI thread and return at once).
 #pragma once
 
 #include <expected>

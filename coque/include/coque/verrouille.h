@@ -1,5 +1,8 @@
-// A value behind its own lock. The lock is held only for a read, a copy or an update, and never
-// leaves this class, so no caller can hold it across I/O or a call into another module.
+// A value behind its own lock, which never leaves this class. `lire` and `ecrire` hold it for a
+// copy; `modifier` and `consulter` run a function under it. Two updates do I/O under it on
+// purpose: the settings are written to their file under their lock, so that two updates reach the
+// file in the order they were made, and the call notification is replaced under its lock, so that
+// two calls never leave two notifications on screen.
 #pragma once
 
 #include <mutex>

@@ -1,4 +1,5 @@
-// The notification-area icon (tray) with its tooltip and context menu.
+// The notification-area icon (tray) with its tooltip and context menu. creer() on the UI thread;
+// the handlers run there.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct ImageIcone {
     std::vector<std::uint8_t> pixels; // RGBA, not premultiplied
 };
 
-struct EntreeMenu {
+// One line of the tray menu as shown: an entry (logique::EntreeMenu names which) or a separator.
+struct LigneMenu {
     enum class Genre { simple, case_a_cocher, separateur };
     Genre genre = Genre::simple;
     std::string id;
@@ -27,7 +29,7 @@ struct EntreeMenu {
 struct ApparenceIcone {
     std::optional<ImageIcone> image;
     std::string infobulle; // lines joined by "\n"
-    std::vector<EntreeMenu> menu;
+    std::vector<LigneMenu> menu;
 };
 
 struct GestionnairesZone {
@@ -40,6 +42,7 @@ public:
     virtual ~ZoneNotification() = default;
     [[nodiscard]] virtual std::expected<void, std::string>
     creer(const ApparenceIcone& apparence, GestionnairesZone gestionnaires) = 0;
+    // From any thread.
     [[nodiscard]] virtual bool existe() const = 0;
     // From any thread; carried out on the UI thread. Failures are ignored by callers.
     virtual void appliquer(const ApparenceIcone& apparence) = 0;

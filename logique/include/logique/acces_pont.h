@@ -1,5 +1,6 @@
-// Who may call which command: the shell's local pages get the set-up commands, the origin the
-// bridge was granted to gets the softphone commands, and nobody else gets anything.
+// Who may call which command: the shell's first-run page gets the set-up commands, its page for an
+// unreachable portal gets the retry, the origin the bridge was granted to gets the softphone
+// commands, and nobody else gets anything.
 #pragma once
 
 #include "logique/arguments_pont.h"
@@ -10,12 +11,9 @@
 
 namespace logique {
 
-enum class EnsemblePermissions : std::uint8_t { premier_ecran, pont_softphone };
-
-[[nodiscard]] EnsemblePermissions ensemble_de(Commande commande) noexcept;
-
 // The calling document's origin as the web engine reports it ("https://h:8443", "https://h/",
-// "coque://local", "null"), reduced to one comparable text; "null" for anything unusable.
+// "coque://local", "coque://hors-ligne", "null"), reduced to one comparable text; "null" for
+// anything unusable.
 [[nodiscard]] std::string normaliser_origine(std::string_view origine);
 
 // Whether a document of `origine_appelant` (normalised) may call `commande`, given the origin

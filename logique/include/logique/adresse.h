@@ -23,6 +23,9 @@ enum class CodeAdresse { vide, invalide, pas_https, identifiants, hote_incomplet
 // The address's origin in ASCII ("https://host[:port]", no trailing slash), "null" if opaque.
 [[nodiscard]] std::string origine_instance(const Url& adresse);
 
+// The softphone's page on the portal: the origin followed by "/telephone/".
+[[nodiscard]] std::string adresse_softphone(const Url& instance);
+
 // Same scheme, host and port (defaults applied); an opaque origin equals nothing.
 [[nodiscard]] bool meme_origine(const Url& a, const Url& b);
 

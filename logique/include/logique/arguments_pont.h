@@ -2,6 +2,8 @@
 // fixed order, and the first missing or mistyped key ends the call with one standard error.
 #pragma once
 
+#include "logique/commandes_pont.h"
+
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -10,23 +12,6 @@
 #include <string_view>
 
 namespace logique {
-
-// The ten commands the bridge serves; names are compared as whole texts, case-sensitively.
-enum class Commande : std::uint8_t {
-    bureau_infos,
-    bureau_etat,
-    bureau_appel_entrant,
-    bureau_fin_appel,
-    bureau_numero,
-    bureau_demarrage,
-    bureau_essai_notification,
-    bureau_langue,
-    premier_infos,
-    configurer_instance,
-};
-
-[[nodiscard]] std::optional<Commande> commande_de(std::string_view nom) noexcept;
-[[nodiscard]] std::string_view nom_commande(Commande commande) noexcept;
 
 // "argument invalide pour <commande> : <clé>"
 [[nodiscard]] std::string erreur_argument(std::string_view commande, std::string_view cle);

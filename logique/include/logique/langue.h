@@ -20,7 +20,7 @@ enum class Langue : std::uint8_t { fr = 0, en = 1 };
 
 // The start-up choice: the stored account language when it reads, else the first of the user's
 // preferred interface languages (French when its code is "fr", English for any other), else French
-// when the system names no language.
+// when the system names no language (none, or only "C" or "POSIX").
 [[nodiscard]] Langue langue_initiale(const std::optional<std::string>& stockee,
                                      std::span<const std::string> preferees) noexcept;
 

@@ -28,5 +28,8 @@ struct Manifeste {
 [[nodiscard]] std::expected<std::optional<Manifeste>, std::string>
 mise_a_jour_annoncee(std::string_view json, std::string_view version_courante,
                      std::string_view plateforme);
+// The same for a manifest already read.
+[[nodiscard]] std::expected<std::optional<Manifeste>, std::string>
+mise_a_jour_annoncee(Manifeste manifeste, std::string_view version_courante);
 
 } // namespace logique

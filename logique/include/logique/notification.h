@@ -1,41 +1,24 @@
-// Texts of the desktop notifications: the escaped pieces, the toast XML, and the application id
-// they are shown under.
+// Texts of the desktop notifications, as plain text, and the XML escape that formats with markup
+// need.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace logique {
 
-// The id under which a program that is not installed (a development build) may still show
-// notifications: Windows PowerShell's.
-inline constexpr std::string_view identifiant_powershell =
-    "{1AC14E77-02E7-4E5D-B744-2EB1AE5198B7}\\WindowsPowerShell\\v1.0\\powershell.exe";
-
 // Texts that a page hands over are cut to this many characters.
 inline constexpr std::size_t longueur_max_notification = 120;
 
-// A text ready for an XML text node or a double-quoted attribute: its first `longueur_max`
-// characters (control characters dropped but counted), with &, <, >, " and ' escaped. Invalid
-// UTF-8 is read as U+FFFD. The shell's own sentences pass a larger bound so that they are never
-// cut mid-word.
+// A notification's text, plain: its first `longueur_max` characters (control characters dropped
+// but counted); invalid UTF-8 is read as U+FFFD. Each platform escapes it for its own format. The
+// shell's own sentences pass a larger bound so that they are never cut mid-word.
 [[nodiscard]] std::string texte_notification(std::string_view texte,
                                              std::size_t longueur_max = longueur_max_notification);
 
-// The incoming-call toast: silent, incoming-call scenario, "repondre" and "refuser" buttons.
-[[nodiscard]] std::string xml_notification_appel(std::string_view titre, std::string_view corps,
-                                                 std::string_view repondre,
-                                                 std::string_view refuser);
-
-// A plain two-line toast with the default sound.
-[[nodiscard]] std::string xml_notification_simple(std::string_view titre, std::string_view corps);
-
-// The application id for notifications: PowerShell's when the program's path is unknown or when it
-// runs from a build folder (its parent folder ends with "\debug" or "\release"), else the
-// application identifier.
-[[nodiscard]] std::string identifiant_notification(std::optional<std::string_view> chemin_programme,
-                                                   std::string_view identifiant_application);
+// &, <, >, " and ' escaped, for an XML text node, a double-quoted attribute or notification
+// body markup.
+[[nodiscard]] std::string echapper_xml(std::string_view texte);
 
 } // namespace logique

@@ -6,11 +6,17 @@
 
 namespace logique::origines_coque {
 
-// Embedded pages: coque://local/index.html and its siblings.
+// Embedded pages: coque://local/index.html and its siblings, coque://hors-ligne/index.html.
 inline constexpr std::string_view schema_pages = "coque";
 inline constexpr std::string_view hote_pages = "local";
 inline constexpr std::string_view origine_pages = "coque://local";
 inline constexpr std::string_view premiere_page = "coque://local/index.html";
+
+// The page shown while the portal cannot be reached: an origin of its own, so that the bridge
+// can give it its one command and nothing of the first-run page's.
+inline constexpr std::string_view hote_hors_ligne = "hors-ligne";
+inline constexpr std::string_view origine_hors_ligne = "coque://hors-ligne";
+inline constexpr std::string_view page_hors_ligne = "coque://hors-ligne/index.html";
 
 // Bridge transport: coque-ipc://pont/<command>?<arguments>.
 inline constexpr std::string_view schema_ipc = "coque-ipc";

@@ -1,5 +1,5 @@
 // The shell's own texts, in French and English: tray tooltip, menu and status, window title
-// fallback, and the explanation given when the window is first closed.
+// fallback, the explanation given when the window is first closed, the unreachable portal's page.
 #pragma once
 
 #include "logique/langue.h"
@@ -50,5 +50,12 @@ enum class EntreeMenu : std::uint8_t { statut, manques, ouvrir, demarrage, porta
 
 // Body of the notification that tells, at the first close, where the phone went.
 [[nodiscard]] std::string_view texte_explication_fermeture(Langue langue) noexcept;
+
+// The page shown while the portal cannot be reached; `prochain` holds "{heure}", where the page
+// puts the time of the next attempt.
+struct TextesHorsLigne {
+    std::string_view titre, explication, bouton, prochain;
+};
+[[nodiscard]] TextesHorsLigne textes_hors_ligne(Langue langue) noexcept;
 
 } // namespace logique

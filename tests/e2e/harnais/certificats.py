@@ -20,6 +20,8 @@ NOMS = {
     "ailleurs.exemple.test": "127.0.0.5",
     # The update server that the test build of the program asks for new versions.
     "maj.exemple.test": "127.0.0.6",
+    # The operator's SIP server (Kamailio, SIP over secure WebSocket).
+    "sip.exemple.test": "127.0.0.7",
 }
 NOMS_VALIDES = [n for n in NOMS if n != "ailleurs.exemple.test"]
 

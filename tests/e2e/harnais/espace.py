@@ -94,3 +94,30 @@ def monter_reseau(dossier, ca):
     paquet.unlink(missing_ok=True)
     paquet.write_bytes(contenu + b"\n" + pathlib.Path(ca).read_bytes())
     _lancer("mount", "--bind", str(certs), "/etc/ssl/certs")
+
+
+# WebRTC in the test network. The engine leaves loopback interfaces and addresses out of ICE, and
+# until the page's microphone permission is known to it (Qt WebEngine 6.4 never tells it), it
+# offers one host candidate only: the address of the default route, under an mDNS name. A veth
+# pair carrying a documentation address (RFC 5737), with the default route on it, gives it that
+# address; traffic to a local address still never leaves the namespace.
+INTERFACE_APPELS, ADRESSE_APPELS = "appels0", "192.0.2.1"
+
+
+def ouvrir_interface_appels():
+    """Adds the calls' interface and default route (fermer_interface_appels removes them)."""
+    fermer_interface_appels()  # what an interrupted run may have left in this namespace
+    _lancer("ip", "link", "add", INTERFACE_APPELS, "type", "veth", "peer", "name", "appels1")
+    try:
+        _lancer("ip", "addr", "add", f"{ADRESSE_APPELS}/32", "dev", INTERFACE_APPELS)
+        for nom in (INTERFACE_APPELS, "appels1"):
+            _lancer("ip", "link", "set", nom, "up")
+        _lancer("ip", "route", "add", "default", "dev", INTERFACE_APPELS)
+    except RuntimeError:
+        fermer_interface_appels()
+        raise
+
+
+def fermer_interface_appels():
+    """Removes the veth pair, its address and the default route through it."""
+    subprocess.run(["ip", "link", "del", INTERFACE_APPELS], capture_output=True)

@@ -1,6 +1,12 @@
 """Stopping what a test, the demo or a benchmark started: last started, first stopped, and one
 failure never keeps the rest running."""
 
+import os
+import signal
+import subprocess
+
+from .attente import attendre, delai
+
 
 def arreter_tout(arrets, signaler=print):
     for arret in reversed(list(arrets)):
@@ -8,3 +14,29 @@ def arreter_tout(arrets, signaler=print):
             arret()
         except Exception as erreur:  # keep stopping the rest
             signaler(f"arrêt incomplet : {erreur}")
+
+
+def _groupe_vivant(pid):
+    try:
+        os.killpg(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def arreter_groupe(processus, quoi, secondes=10):
+    """Stops a helper started with start_new_session=True (Kamailio, Chromium): SIGTERM to its
+    process group, then SIGKILL to whatever of the group is still there."""
+    for signe in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(processus.pid, signe)
+        except ProcessLookupError:
+            break
+        try:
+            processus.wait(delai(secondes))
+            attendre(lambda: not _groupe_vivant(processus.pid), 5,
+                     f"la fin des processus de {quoi}")
+            break
+        except (subprocess.TimeoutExpired, AssertionError):
+            continue
+    processus.poll()

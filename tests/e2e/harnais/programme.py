@@ -7,6 +7,7 @@ import subprocess
 
 from .affichage import Fenetre
 from .attente import attendre, delai
+from .processus import groupe_vivant
 
 TAILLE_MINIMALE_FENETRE = 100
 
@@ -82,13 +83,7 @@ class Programme:
             pass
 
     def _groupe_vivant(self):
-        try:
-            os.killpg(self.pid, 0)
-            return True
-        except ProcessLookupError:
-            return False
-        except PermissionError:
-            return True
+        return groupe_vivant(self.pid)
 
     def sortie(self):
         return self.chemin_sortie.read_bytes().decode("utf-8", "replace")

@@ -3,9 +3,8 @@ executable and its user's configuration folder, and stopped at the end of a test
 
 import os
 import pathlib
-import signal
 
-from harnais.attente import attendre
+from harnais.processus import arreter
 
 
 def processus_relance(utilisateur, ancien_pid):
@@ -24,11 +23,6 @@ def processus_relance(utilisateur, ancien_pid):
 
 
 def arreter_groupe(pid):
-    try:
-        os.killpg(pid, signal.SIGTERM)
-        attendre(lambda: not pathlib.Path(f"/proc/{pid}").exists(), 10,
-                 "la fin du programme relancé")
-    except ProcessLookupError:
-        pass
-    except AssertionError:
-        os.killpg(pid, signal.SIGKILL)
+    """SIGTERM to the restarted copy's group, SIGKILL after 10 s (it ends as a zombie of the
+    harness, which counts as ended)."""
+    arreter([pid])

@@ -71,8 +71,8 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         if (auto octroi = accorder_pont(*instance); !octroi) {
             return std::unexpected(octroi.error());
         }
-        f_.executeur.lancer([this] { rafraichir_marque(); });
-        premiere_page = logique::origine_instance(*instance) + "/telephone/";
+        rafraichir_marque();
+        premiere_page = logique::adresse_softphone(*instance);
     }
 
     // Pages may call the bridge as soon as the window loads its first page.
@@ -89,6 +89,9 @@ std::expected<void, std::string> Application::preparer(bool minimise,
                 return permission_autorisee(origine, fonction);
             },
         .contenu_arrete = [this](const std::string& raison) { contenu_web_arrete(raison); },
+        .chargement_reussi = [this](const std::string& adresse) { chargement_reussi(adresse); },
+        .chargement_impossible =
+            [this](const std::string& adresse) { chargement_impossible(adresse); },
     };
     if (auto creee = f_.fenetre.creer({premiere_page, titre, !minimise}, std::move(gestionnaires));
         !creee) {
@@ -113,7 +116,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
 
 void Application::seconde_instance(const std::vector<std::string>& arguments) {
     if (auto lien = lien_transmis(arguments)) {
-        lien_recu(charge_liens({*lien}));
+        lien_recu({*lien});
     }
     montrer_fenetre();
 }

@@ -1,4 +1,4 @@
-#include "attention_x11.h"
+#include "attention_fenetre.h"
 
 #include <QWidget>
 #include <QWindow>

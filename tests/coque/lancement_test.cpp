@@ -7,7 +7,7 @@ namespace {
 using essais::Bureau;
 using essais::ecrire_fichier;
 
-TEST(Demarrage, PremierLancementMontreLaPageLocale) {
+TEST(Lancement, PremierLancementMontreLaPageLocale) {
     const struct {
         std::vector<std::string> langues;
         std::string titre;
@@ -24,7 +24,7 @@ TEST(Demarrage, PremierLancementMontreLaPageLocale) {
     }
 }
 
-TEST(Demarrage, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
+TEST(Lancement, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
     Bureau bureau;
     ecrire_fichier(bureau.fichier_reglages(),
                    R"({"instance": "https://portail.exemple.fr:8443", "marque": ""})");
@@ -35,12 +35,13 @@ TEST(Demarrage, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
               "1765843200 démarrage 0.1.0 (linux), instance https://portail.exemple.fr:8443\n"
               "1765843200 pont accordé à https://portail.exemple.fr:8443\n");
     // The brand refresh, not waited for, and the first update check 30 seconds later.
-    EXPECT_EQ(bureau.executeur.taches.size(), 2u);
-    EXPECT_EQ(bureau.executeur.delais,
+    bureau.attendre();
+    EXPECT_EQ(bureau.http.requetes().size(), 1u);
+    EXPECT_EQ(bureau.executeur.delais(),
               std::vector<std::chrono::milliseconds>{std::chrono::seconds(30)});
 }
 
-TEST(Demarrage, InstanceHttpEnregistreeEstIgnoreeSansToucherAuFichier) {
+TEST(Lancement, InstanceHttpEnregistreeEstIgnoreeSansToucherAuFichier) {
     Bureau bureau;
     const std::string contenu = R"({"instance": "http://portail.exemple.fr"})";
     ecrire_fichier(bureau.fichier_reglages(), contenu);
@@ -50,13 +51,13 @@ TEST(Demarrage, InstanceHttpEnregistreeEstIgnoreeSansToucherAuFichier) {
     EXPECT_EQ(essais::lire_fichier(bureau.fichier_reglages()), contenu);
 }
 
-TEST(Demarrage, MinimiseCreeLaFenetreCachee) {
+TEST(Lancement, MinimiseCreeLaFenetreCachee) {
     Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
     EXPECT_FALSE(bureau.fenetre.description->visible);
 }
 
-TEST(Demarrage, LienDeLancementAttendSansJournalNiSignal) {
+TEST(Lancement, LienDeLancementAttendSansJournalNiSignal) {
     Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau", "callto:+33123456789"}));
     EXPECT_EQ(bureau.application->etat().numero_en_attente.lire(), "+33123456789");
@@ -66,7 +67,7 @@ TEST(Demarrage, LienDeLancementAttendSansJournalNiSignal) {
               R"({"langue":"fr","instance":null,"version":"0.1.0"})");
 }
 
-TEST(Demarrage, EchecDeFenetreOuDeZoneArreteSansJournal) {
+TEST(Lancement, EchecDeFenetreOuDeZoneArreteSansJournal) {
     for (const bool fenetre : {true, false}) {
         Bureau bureau;
         bureau.fenetre.creation_refusee = fenetre;
@@ -78,7 +79,7 @@ TEST(Demarrage, EchecDeFenetreOuDeZoneArreteSansJournal) {
     }
 }
 
-TEST(Demarrage, SecondLancement) {
+TEST(Lancement, SecondLancement) {
     const struct {
         std::vector<std::string> arguments;
         bool lien;

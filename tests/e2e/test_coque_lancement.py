@@ -1,6 +1,9 @@
 """Start-up: the first page, the start-up log line, the window title, --minimise and the
 hand-over of a second launch."""
 
+import os
+import signal
+
 import pytest
 
 from harnais.attente import attendre
@@ -99,3 +102,33 @@ def test_minimise_cree_la_fenetre_cachee_et_un_second_lancement_la_montre(
     assert [m for m in messages if m.startswith("démarrage")] == [messages[0]]
     assert not any("123" in m for m in messages)
     assert lance.en_cours()
+
+
+def test_un_second_lancement_sans_reponse_de_la_copie_en_cours_s_arrete(
+        programme, utilisateur, instance, bus):
+    utilisateur.configurer(instance, marque="Exemple Télécom")
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    lance.fenetre(30)
+    proprietaire = bus.appeler("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", "fr.telephone.bureau")
+    # The running copy keeps its name but cannot answer: its main process is stopped.
+    os.kill(lance.pid, signal.SIGSTOP)
+    try:
+        second = programme.lancer("tel:+33 1 23 45 67 89")
+        code = second.attendre_fin(60)
+        assert code > 0, (code, second.erreurs()[-2000:])
+        assert "another copy is running but did not answer" in second.erreurs()
+        # It never became a copy: no window, no name, no start-up line of its own.
+        assert second.fenetres() == []
+        assert [m for m in utilisateur.messages() if m.startswith("démarrage")] == [
+            utilisateur.messages()[0]]
+        assert bus.appeler("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "GetNameOwner",
+                           "fr.telephone.bureau") == proprietaire
+    finally:
+        os.kill(lance.pid, signal.SIGCONT)
+    # The running copy goes on as the only one (the link it then finds in its queue is taken once).
+    ok, _ = instance.invoquer("bureau_numero")
+    assert ok and lance.en_cours()
+    assert len(lance.fenetres()) == 1

@@ -1,0 +1,59 @@
+#include "logique/hors_ligne.h"
+
+#include "logique/origines_coque.h"
+#include "logique/textes.h"
+
+#include <algorithm>
+
+namespace logique {
+namespace {
+
+constexpr std::chrono::seconds premier_delai{2};
+constexpr std::chrono::seconds delai_maximal{60};
+
+// Every byte but the unreserved ones as %XX: the page reads the values with URLSearchParams.
+void ajouter_parametre(std::string& adresse, std::string_view nom, std::string_view valeur) {
+    constexpr std::string_view chiffres = "0123456789ABCDEF";
+    adresse += adresse.ends_with(".html") ? '?' : '&';
+    adresse += nom;
+    adresse += '=';
+    for (const char c : valeur) {
+        const auto octet = static_cast<unsigned char>(c);
+        const bool libre = (octet >= 'a' && octet <= 'z') || (octet >= 'A' && octet <= 'Z') ||
+                           (octet >= '0' && octet <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~';
+        if (libre) {
+            adresse += c;
+        } else {
+            adresse += '%';
+            adresse += chiffres[octet >> 4U];
+            adresse += chiffres[octet & 0xFU];
+        }
+    }
+}
+
+} // namespace
+
+std::chrono::seconds delai_nouvel_essai(std::uint32_t echecs) noexcept {
+    auto delai = premier_delai;
+    for (std::uint32_t i = 1; i < echecs && delai < delai_maximal; ++i) {
+        delai *= 2;
+    }
+    return std::min(delai, delai_maximal);
+}
+
+std::string adresse_page_hors_ligne(Langue langue, std::string_view portail,
+                                    std::int64_t prochain_essai) {
+    const auto textes = textes_hors_ligne(langue);
+    std::string adresse(origines_coque::page_hors_ligne);
+    ajouter_parametre(adresse, "langue", langue == Langue::en ? "en" : "fr");
+    ajouter_parametre(adresse, "titre", textes.titre);
+    ajouter_parametre(adresse, "explication", textes.explication);
+    ajouter_parametre(adresse, "portail", portail);
+    ajouter_parametre(adresse, "bouton", textes.bouton);
+    ajouter_parametre(adresse, "prochain", textes.prochain);
+    ajouter_parametre(adresse, "essai", std::to_string(prochain_essai));
+    return adresse;
+}
+
+} // namespace logique
