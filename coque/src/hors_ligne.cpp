@@ -36,7 +36,10 @@ void Application::chargement_impossible(const std::string& adresse) {
         [this, page = logique::adresse_page_hors_ligne(etat_.langue.lire(), origine, prochain)] {
             (void)f_.fenetre.naviguer(page);
         });
-    f_.executeur.apres(delai, [this, generation] { essayer_softphone(generation); });
+    // The timer runs on a worker; the window is the UI thread's.
+    f_.executeur.apres(delai, [this, generation] {
+        f_.executeur.sur_fil_principal([this, generation] { essayer_softphone(generation); });
+    });
 }
 
 void Application::chargement_reussi(const std::string& adresse) {

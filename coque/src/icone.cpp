@@ -74,19 +74,27 @@ void Application::menu_choisi(const std::string& id) {
         montrer_fenetre();
         return;
     case logique::EntreeMenu::portail:
-        montrer_fenetre();
-        if (f_.fenetre.existe()) {
-            (void)f_.fenetre.naviguer(std::string(logique::origines_coque::premiere_page));
-        }
+        ouvrir_portail();
         return;
     case logique::EntreeMenu::demarrage:
         (void)changer_demarrage(!demarrage_actif().value_or(false));
         return;
     case logique::EntreeMenu::quitter:
-        journaliser("quitter");
-        f_.processus.quitter(0);
+        quitter();
         return;
     }
+}
+
+void Application::ouvrir_portail() {
+    montrer_fenetre();
+    if (f_.fenetre.existe()) {
+        (void)f_.fenetre.naviguer(std::string(logique::origines_coque::premiere_page));
+    }
+}
+
+void Application::quitter() {
+    journaliser("quitter");
+    f_.processus.quitter(0);
 }
 
 } // namespace coque

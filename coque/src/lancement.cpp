@@ -1,5 +1,6 @@
 // Start-up: the one-time set-up step, and what a later launch hands over.
 #include "coque/application.h"
+#include "coque/ligne_commande.h"
 #include "coque/magasin_reglages.h"
 #include "coque/schemas_url.h"
 #include "logique/adresse.h"
@@ -103,18 +104,30 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     });
     f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });
 
-    if (auto zone = f_.zone.creer(apparence_icone(),
-                                  {.menu = [this](const std::string& id) { menu_choisi(id); },
-                                   .clic_gauche = [this] { montrer_fenetre(); }});
+    if (auto zone = f_.zone.creer(
+            apparence_icone(), {.menu = [this](const std::string& id) { menu_choisi(id); },
+                                .clic_gauche = [this] { montrer_fenetre(); },
+                                .affichage = [this](bool affichee) { affichage_zone(affichee); }});
         !zone) {
         return std::unexpected(zone.error());
     }
 
+    if (demande(arguments, options::portail)) {
+        ouvrir_portail();
+    }
     demarrer_mises_a_jour();
     return {};
 }
 
 void Application::seconde_instance(const std::vector<std::string>& arguments) {
+    if (demande(arguments, options::quitter)) {
+        quitter();
+        return;
+    }
+    if (demande(arguments, options::portail)) {
+        ouvrir_portail();
+        return;
+    }
     if (auto lien = lien_transmis(arguments)) {
         lien_recu({*lien});
     }

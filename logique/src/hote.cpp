@@ -4,6 +4,8 @@
 #include "logique/pourcent.h"
 #include "logique/texte.h"
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <unicode/uidna.h>
 #include <vector>
@@ -25,29 +27,50 @@ constexpr std::uint32_t valeur_hex(char32_t c) noexcept {
 }
 
 // "U+0000 NULL, U+0009 TAB, U+000A LF, U+000D CR, U+0020 SPACE, # / : < > ? @ [ \ ] ^ |"
-constexpr bool est_hote_interdit(char32_t c) noexcept {
-    return c == 0 ||
-           std::u32string_view(U"\t\n\r #/:<>?@[\\]^|").find(c) != std::u32string_view::npos;
-}
+constexpr std::string_view hote_interdits{"\0\t\n\r #/:<>?@[\\]^|", 17};
 
-// "forbidden host code points, C0 controls, U+0025 (%) and U+007F DELETE"
-constexpr bool est_domaine_interdit(char32_t c) noexcept {
-    return est_hote_interdit(c) || c <= 0x1F || c == '%' || c == 0x7F;
+// One entry per byte: forbidden host code points, and forbidden domain code points (those,
+// C0 controls, U+0025 (%) and U+007F DELETE). Bytes of non-ASCII code points are in neither.
+struct TablesInterdits {
+    std::array<bool, 256> hote{};
+    std::array<bool, 256> domaine{};
+};
+constexpr TablesInterdits interdits = [] {
+    TablesInterdits t;
+    for (const char c : hote_interdits) {
+        t.hote[static_cast<unsigned char>(c)] = true;
+    }
+    t.domaine = t.hote;
+    for (std::size_t c = 0; c <= 0x1F; ++c) {
+        t.domaine[c] = true;
+    }
+    t.domaine['%'] = true;
+    t.domaine[0x7F] = true;
+    return t;
+}();
+
+constexpr bool est_hote_interdit(char c) noexcept {
+    return interdits.hote[static_cast<unsigned char>(c)];
+}
+constexpr bool est_domaine_interdit(char c) noexcept {
+    return interdits.domaine[static_cast<unsigned char>(c)];
 }
 
 // --- IPv6 -------------------------------------------------------------------------------------
 
 // The IPv6 parser, on the text between the brackets.
-std::expected<Hote, ErreurUrl> analyser_ipv6(std::u32string_view entree) {
+std::expected<Hote, ErreurUrl> analyser_ipv6(std::string_view entree) {
     const auto echec = std::unexpected(ErreurUrl::ipv6_invalide);
     std::array<std::uint16_t, 8> adresse{};
     std::size_t indice = 0;
     std::optional<std::size_t> compression;
     std::size_t p = 0;
-    const auto c = [&]() -> char32_t { return p < entree.size() ? entree[p] : 0xFFFFFFFF; };
+    const auto c = [&]() -> char32_t {
+        return p < entree.size() ? static_cast<unsigned char>(entree[p]) : 0xFFFFFFFF;
+    };
     // "If c is U+003A (:), then: if remaining does not start with U+003A (:), failure."
     if (c() == ':') {
-        if (entree.substr(1, 1) != U":") {
+        if (entree.substr(1, 1) != ":") {
             return echec;
         }
         p += 2;
@@ -197,15 +220,22 @@ std::optional<std::uint64_t> nombre_ipv4(std::string_view entree) {
 
 // "ends in a number": the last non-empty label is all digits or an IPv4 number.
 bool finit_par_un_nombre(std::string_view texte) {
-    auto parties = decouper_points(texte);
-    if (parties.back().empty()) {
-        if (parties.size() == 1) {
+    // "If the last item in parts is the empty string: if parts's size is 1, return false;
+    // remove the last item from parts."
+    if (texte.ends_with('.')) {
+        if (texte.size() == 1) {
             return false;
         }
-        parties.pop_back();
+        texte.remove_suffix(1);
     }
-    const std::string_view derniere = parties.back();
-    if (!derniere.empty() && derniere.find_first_not_of("0123456789") == std::string_view::npos) {
+    const auto point = texte.rfind('.');
+    const std::string_view derniere =
+        point == std::string_view::npos ? texte : texte.substr(point + 1);
+    // Digits and IPv4 numbers ("0x..." included) all start with a digit: most names stop here.
+    if (derniere.empty() || !est_chiffre(static_cast<unsigned char>(derniere.front()))) {
+        return false;
+    }
+    if (derniere.find_first_not_of("0123456789") == std::string_view::npos) {
         return true;
     }
     return nombre_ipv4(derniere).has_value();
@@ -297,37 +327,52 @@ std::expected<std::string, ErreurUrl> uts46_vers_ascii(std::string_view domaine)
     }
 }
 
-std::expected<Hote, ErreurUrl> analyser_opaque(std::u32string_view entree) {
-    // "If input contains a forbidden host code point, return failure."
-    Hote hote;
-    hote.genre = entree.empty() ? Hote::Genre::vide : Hote::Genre::opaque;
-    for (const char32_t c : entree) {
+// Domain to ASCII of the common case in one pass: a non-empty ASCII domain without a forbidden
+// domain code point (so without "%") is its own result, lowercased. Forbidden code points are no
+// letters, so they are looked for while lowercasing. False for any other domain, left to the full
+// path (`resultat` then holds the domain lowercased).
+bool ascii_simple(std::string_view domaine, std::string& resultat) {
+    unsigned char octets = 0;
+    bool interdit = false;
+    // The size the callback receives may be the larger capacity (libstdc++ 12): it is not used.
+    resultat.resize_and_overwrite(domaine.size(), [&](char* sortie, std::size_t) {
+        for (std::size_t i = 0; i < domaine.size(); ++i) {
+            sortie[i] = minuscule_ascii(domaine[i]);
+            octets |= static_cast<unsigned char>(domaine[i]);
+            interdit |= est_domaine_interdit(domaine[i]);
+        }
+        return domaine.size();
+    });
+    return !domaine.empty() && octets < 0x80 && !interdit;
+}
+
+std::expected<Hote, ErreurUrl> analyser_opaque(std::string_view entree) {
+    // "If input contains a forbidden host code point, return failure." They are all ASCII.
+    for (const char c : entree) {
         if (est_hote_interdit(c)) {
             return std::unexpected(ErreurUrl::hote_interdit);
         }
-        // "Return the result of running UTF-8 percent-encode on input using the C0 control
-        // percent-encode set."
-        ajouter_code_pourcent(hote.nom, c, EnsembleCodage::controle_c0);
     }
+    // "Return the result of running UTF-8 percent-encode on input using the C0 control
+    // percent-encode set."
+    Hote hote;
+    hote.genre = entree.empty() ? Hote::Genre::vide : Hote::Genre::opaque;
+    ajouter_pourcent(hote.nom, entree, EnsembleCodage::controle_c0);
     return hote;
 }
 
 } // namespace
 
 std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domaine) {
-    bool ascii = true;
-    for (const char c : domaine) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    }
     std::string resultat;
     // "If domain is an ASCII string, then set result to domain, lowercased": whatever Unicode
-    // ToASCII would say of its "xn--" labels, as browsers do (web compatibility).
-    if (ascii) {
-        resultat.reserve(domaine.size());
-        for (const char c : domaine) {
-            resultat.push_back(minuscule_ascii(c));
-        }
-    } else {
+    // ToASCII would say of its "xn--" labels, as browsers do (web compatibility). UTS #46 maps
+    // ASCII to itself lowercased, so the ICU call is needed for non-ASCII domains only.
+    if (ascii_simple(domaine, resultat)) {
+        return resultat;
+    }
+    if (std::ranges::any_of(domaine,
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
         auto converti = uts46_vers_ascii(mapper_uts46_unicode17(domaine));
         if (!converti) {
             return converti;
@@ -339,15 +384,13 @@ std::expected<std::string, ErreurUrl> domaine_vers_ascii(std::string_view domain
         return std::unexpected(ErreurUrl::domaine_invalide);
     }
     // "If result contains a forbidden domain code point, return failure."
-    for (const char c : resultat) {
-        if (est_domaine_interdit(static_cast<unsigned char>(c))) {
-            return std::unexpected(ErreurUrl::hote_interdit);
-        }
+    if (std::ranges::any_of(resultat, est_domaine_interdit)) {
+        return std::unexpected(ErreurUrl::hote_interdit);
     }
     return resultat;
 }
 
-std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool opaque) {
+std::expected<Hote, ErreurUrl> analyser_hote(std::string_view entree, bool opaque) {
     // "If input starts with U+005B ([), then: if input does not end with U+005D (]), failure."
     if (!entree.empty() && entree.front() == '[') {
         if (entree.size() < 2 || entree.back() != ']') {
@@ -358,79 +401,80 @@ std::expected<Hote, ErreurUrl> analyser_hote(std::u32string_view entree, bool op
     if (opaque) {
         return analyser_opaque(entree);
     }
-    // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding of
-    // input."
-    std::string octets;
-    for (const char32_t c : entree) {
-        ajouter_utf8(octets, c);
-    }
-    const std::string domaine = utf8_remplace(decoder_pourcent(octets));
-    auto ascii = domaine_vers_ascii(domaine);
-    if (!ascii) {
-        return std::unexpected(ascii.error());
+    // An ASCII input without "%" is its own percent-decoding and UTF-8 decoding: the common case
+    // is done in one pass.
+    std::string ascii;
+    if (!ascii_simple(entree, ascii)) {
+        // "Let domain be the result of running UTF-8 decode without BOM on the percent-decoding
+        // of input."
+        auto converti = domaine_vers_ascii(utf8_remplace(decoder_pourcent(entree)));
+        if (!converti) {
+            return std::unexpected(converti.error());
+        }
+        ascii = std::move(*converti);
     }
     // "If asciiDomain ends in a number, return the result of IPv4 parsing asciiDomain."
-    if (finit_par_un_nombre(*ascii)) {
-        return analyser_ipv4(*ascii);
+    if (finit_par_un_nombre(ascii)) {
+        return analyser_ipv4(ascii);
     }
     Hote hote;
     hote.genre = Hote::Genre::domaine;
-    hote.nom = std::move(*ascii);
+    hote.nom = std::move(ascii);
     return hote;
 }
 
-std::string serialiser_hote(const Hote& hote) {
-    switch (hote.genre) {
-    case Hote::Genre::ipv4: {
-        std::string sortie;
+std::size_t ecrire_adresse_ip(const Hote& hote, char* sortie) {
+    char* p = sortie;
+    const auto nombre = [&p](unsigned valeur, int base) {
+        p = std::to_chars(p, p + 8, valeur, base).ptr;
+    };
+    if (hote.genre == Hote::Genre::ipv4) {
         for (int decalage = 24; decalage >= 0; decalage -= 8) {
-            sortie += std::to_string((hote.ipv4 >> decalage) & 0xFF);
+            nombre((hote.ipv4 >> decalage) & 0xFF, 10);
             if (decalage > 0) {
-                sortie.push_back('.');
+                *p++ = '.';
             }
         }
-        return sortie;
+        return static_cast<std::size_t>(p - sortie);
     }
-    case Hote::Genre::ipv6: {
-        // "Let compress be the index of the first item of the longest sequence of 0 pieces
-        // that is longer than 1."
-        std::optional<std::size_t> compression;
-        std::size_t meilleure = 1;
-        for (std::size_t i = 0; i < 8;) {
-            std::size_t j = i;
-            while (j < 8 && hote.ipv6[j] == 0) {
-                ++j;
-            }
-            if (j - i > meilleure) {
-                meilleure = j - i;
-                compression = i;
-            }
-            i = (j == i) ? i + 1 : j;
+    // "Let compress be the index of the first item of the longest sequence of 0 pieces that is
+    // longer than 1."
+    std::optional<std::size_t> compression;
+    std::size_t meilleure = 1;
+    for (std::size_t i = 0; i < 8;) {
+        std::size_t j = i;
+        while (j < 8 && hote.ipv6[j] == 0) {
+            ++j;
         }
-        std::string sortie = "[";
-        for (std::size_t i = 0; i < 8; ++i) {
-            if (compression && i == *compression) {
-                sortie += (i == 0) ? "::" : ":";
-                i += meilleure - 1;
-                continue;
-            }
-            constexpr std::string_view hex = "0123456789abcdef";
-            std::string morceau;
-            for (unsigned valeur = hote.ipv6[i]; morceau.empty() || valeur != 0; valeur >>= 4) {
-                morceau.insert(morceau.begin(), hex[valeur & 0xF]);
-            }
-            sortie += morceau;
-            if (i != 7) {
-                sortie.push_back(':');
-            }
+        if (j - i > meilleure) {
+            meilleure = j - i;
+            compression = i;
         }
-        sortie.push_back(']');
-        return sortie;
+        i = (j == i) ? i + 1 : j;
     }
-    case Hote::Genre::domaine:
-    case Hote::Genre::opaque:
-    case Hote::Genre::vide:
-        break;
+    *p++ = '[';
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (compression && i == *compression) {
+            *p++ = ':';
+            if (i == 0) {
+                *p++ = ':';
+            }
+            i += meilleure - 1;
+            continue;
+        }
+        nombre(hote.ipv6[i], 16);
+        if (i != 7) {
+            *p++ = ':';
+        }
+    }
+    *p++ = ']';
+    return static_cast<std::size_t>(p - sortie);
+}
+
+std::string serialiser_hote(const Hote& hote) {
+    if (hote.genre == Hote::Genre::ipv4 || hote.genre == Hote::Genre::ipv6) {
+        std::array<char, taille_max_adresse_ip> texte{};
+        return std::string(texte.data(), ecrire_adresse_ip(hote, texte.data()));
     }
     return hote.nom;
 }

@@ -9,8 +9,10 @@
 
 #include "logique/texte.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace logique {
 namespace {
@@ -41,15 +43,22 @@ constexpr std::array<Plage, 31> plages = {{
 } // namespace
 
 std::string mapper_uts46_unicode17(std::string_view domaine_utf8) {
+    // Every range starts at U+04C0 or above, whose UTF-8 forms start with a byte from 0xD3 on:
+    // without such a byte there is nothing to map (and invalid UTF-8 fails in ICU either way).
+    if (std::ranges::none_of(domaine_utf8,
+                             [](char c) { return static_cast<unsigned char>(c) >= 0xD3; })) {
+        return std::string(domaine_utf8);
+    }
     std::string sortie;
     sortie.reserve(domaine_utf8.size());
     for (const char32_t c : decoder_utf8(domaine_utf8)) {
+        // The ranges are sorted and apart: the one that may hold c is the last starting at or
+        // before it.
+        const auto suivante = std::partition_point(plages.begin(), plages.end(),
+                                                   [c](const Plage& p) { return p.premier <= c; });
         const Plage* trouvee = nullptr;
-        for (const auto& p : plages) {
-            if (c >= p.premier && c <= p.dernier) {
-                trouvee = &p;
-                break;
-            }
+        if (suivante != plages.begin() && c <= std::prev(suivante)->dernier) {
+            trouvee = &*std::prev(suivante);
         }
         if (trouvee == nullptr) {
             ajouter_utf8(sortie, c);

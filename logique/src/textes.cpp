@@ -47,6 +47,14 @@ constexpr Texte hors_ligne_explication{
 constexpr Texte hors_ligne_bouton{"Réessayer maintenant", "Retry now"};
 constexpr Texte hors_ligne_prochain{"Prochaine tentative à {heure}", "Next attempt at {heure}"};
 
+// Without a panel to show the icon, the window stays minimised in the dock or task bar, whose
+// menu for the program offers the desktop entry's Quit action.
+constexpr Texte explication_reduite{
+    "Le téléphone reste ouvert, réduit dans le dock ou la barre des tâches, pour recevoir vos "
+    "appels. Clic droit sur son icône \u203A Quitter pour le fermer.",
+    "The phone keeps running, minimised in the dock or task bar, to receive your calls. "
+    "Right-click its icon \u203A Quit to close it."};
+
 struct Entree {
     EntreeMenu entree;
     std::string_view id;
@@ -161,8 +169,8 @@ std::string nom_affiche(const std::optional<std::string>& marque, Langue langue)
     return marque ? *marque : std::string(nom_produit(langue));
 }
 
-std::string_view texte_explication_fermeture(Langue langue) noexcept {
-    return explication.en_langue(langue);
+std::string_view texte_explication_fermeture(Langue langue, bool zone_affichee) noexcept {
+    return (zone_affichee ? explication : explication_reduite).en_langue(langue);
 }
 
 TextesHorsLigne textes_hors_ligne(Langue langue) noexcept {

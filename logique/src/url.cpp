@@ -1,17 +1,26 @@
 // The basic URL parser of the WHATWG URL Standard, state by state, without the state override
 // that only the URL API's setters use. Input is always UTF-8, so the query is encoded as it is
 // read rather than buffered.
+//
+// The parser works on the UTF-8 bytes, made valid first: every code point the states look for is
+// ASCII, and UTF-8 percent-encoding a non-ASCII code point encodes each of its bytes, so a byte
+// at a time gives what a code point at a time would. States that only append (scheme, path
+// segment, query, fragment...) take their whole run of bytes in one step.
 #include "logique/url.h"
 
 #include "logique/hote.h"
 #include "logique/pourcent.h"
 #include "logique/texte.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace logique {
 namespace {
 
-// Past the last code point; beyond Unicode so that no real code point can equal it.
-constexpr char32_t fin = 0x110000;
+// Past the last byte; no byte can equal it.
+constexpr char32_t fin = 0x100;
 
 constexpr bool est_alpha(char32_t c) noexcept {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -32,26 +41,84 @@ bool est_lecteur_windows_normalise(std::string_view s) {
     return est_lecteur_windows(s) && s[1] == ':';
 }
 // "starts with a Windows drive letter": a drive letter, then nothing or one of / \ ? #.
-bool commence_par_lecteur_windows(std::u32string_view s) {
+bool commence_par_lecteur_windows(std::string_view s) {
     return s.size() >= 2 && est_lecteur_windows(s.substr(0, 2)) &&
            (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
 }
 
+// Compared as a view: a length check and four bytes, where comparing with the string calls out.
+bool est_fichier(std::string_view schema) {
+    return schema == "file";
+}
+
 bool est_point_simple(std::string_view s) {
+    if (s.empty() || (s[0] != '.' && s[0] != '%')) {
+        return false;
+    }
     return s == "." || egal_sans_casse_ascii(s, "%2e");
 }
 bool est_double_point(std::string_view s) {
+    if (s.size() < 2 || (s[0] != '.' && s[0] != '%')) {
+        return false;
+    }
     return s == ".." || egal_sans_casse_ascii(s, ".%2e") || egal_sans_casse_ascii(s, "%2e.") ||
            egal_sans_casse_ascii(s, "%2e%2e");
 }
 
-std::string en_ascii(std::u32string_view s) {
-    std::string sortie;
-    sortie.reserve(s.size());
-    for (const char32_t c : s) {
-        sortie.push_back(static_cast<char>(c));
+std::string minuscules(std::string_view s) {
+    std::string sortie(s.size(), '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        sortie[i] = minuscule(static_cast<unsigned char>(s[i]));
     }
     return sortie;
+}
+
+// Classes of the bytes that end a run in some state, one bit each, so that a run is found with
+// one table lookup a byte.
+enum Classe : std::uint8_t {
+    fin_de_partie = 1,     // / ? #: end of an authority, host, port or path segment
+    barre_inverse = 2,     // \ : the same for special URLs
+    fin_chemin_opaque = 4, // ? # space
+    classe_arobase = 8,    // @: user information before it
+    coder_chemin = 16,     // in the path percent-encode set
+};
+
+constexpr std::array<std::uint8_t, 256> classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    const auto marquer = [&t](std::string_view octets, Classe classe) {
+        for (const char c : octets) {
+            t[static_cast<unsigned char>(c)] |= classe;
+        }
+    };
+    marquer("/?#", fin_de_partie);
+    marquer("\\", barre_inverse);
+    marquer("?# ", fin_chemin_opaque);
+    marquer("@", classe_arobase);
+    for (std::size_t octet = 0; octet < t.size(); ++octet) {
+        if (dans_ensemble(EnsembleCodage::chemin, static_cast<unsigned char>(octet))) {
+            t[octet] |= coder_chemin;
+        }
+    }
+    return t;
+}();
+
+constexpr std::uint8_t classe(char c) noexcept {
+    return classes[static_cast<unsigned char>(c)];
+}
+
+// The first byte from `debut` in one of the classes of `masque`, or the end of the input.
+std::size_t chercher(std::string_view s, std::size_t debut, std::uint8_t masque) noexcept {
+    // Four bytes a test while they last: one branch instead of four.
+    for (; debut + 4 <= s.size(); debut += 4) {
+        const char* o = s.data() + debut;
+        if (((classe(o[0]) | classe(o[1]) | classe(o[2]) | classe(o[3])) & masque) != 0) {
+            break;
+        }
+    }
+    while (debut < s.size() && (classe(s[debut]) & masque) == 0) {
+        ++debut;
+    }
+    return debut;
 }
 
 enum class Etat {
@@ -79,20 +146,19 @@ enum class Etat {
 
 class Analyseur {
 public:
-    Analyseur(std::u32string entree, const Url* base) : entree_(std::move(entree)), base_(base) {}
+    // Fills `url`, which starts empty.
+    Analyseur(std::string_view entree, const Url* base, Url& url)
+        : entree_(entree), base_(base), url_(url) {}
 
-    std::expected<Url, ErreurUrl> executer() {
+    std::expected<void, ErreurUrl> executer() {
         // "Keep running the state machine. If after a run pointer points to the EOF code point,
         // go to the next step. Otherwise, increase pointer by 1 and continue."
         // The pointer is unsigned: "decrease pointer by 1" at 0 wraps around and the increase
         // brings it back to 0, as the Standard's -1 then +1 does.
         for (;;) {
-            const char32_t c = p_ < entree_.size() ? entree_[p_] : fin;
-            if (auto r = pas(c); !r) {
-                return std::unexpected(r.error());
-            }
-            if (p_ == entree_.size()) {
-                return std::move(url_);
+            const char32_t c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
+            if (auto r = pas(c); !r || p_ == entree_.size()) {
+                return r;
             }
             ++p_;
         }
@@ -148,16 +214,25 @@ private:
     }
 
     // "remaining": the code points after the pointer.
-    std::u32string_view reste() const {
-        return p_ < entree_.size() ? std::u32string_view(entree_).substr(p_ + 1)
-                                   : std::u32string_view{};
+    std::string_view reste() const {
+        return p_ < entree_.size() ? entree_.substr(p_ + 1) : std::string_view{};
+    }
+    // Whether c is a path segment separator: / and, for special URLs, \.
+    bool est_barre(char32_t c) const { return c == '/' || (special() && c == '\\'); }
+    // The classes that end an authority, host, port or path segment: / ? # and, for special
+    // URLs, \.
+    std::uint8_t fins_de_partie() const {
+        return special() ? fin_de_partie | barre_inverse : fin_de_partie;
+    }
+    std::size_t fin_d_autorite(std::size_t debut) const {
+        return chercher(entree_, debut, fins_de_partie());
     }
     bool special() const { return special_; }
     void fixer_schema(std::string schema) {
         url_.schema = std::move(schema);
         special_ = est_schema_special(url_.schema);
     }
-    bool base_fichier() const { return base_ != nullptr && base_->schema == "file"; }
+    bool base_fichier() const { return base_ != nullptr && est_fichier(base_->schema); }
     void revenir() { --p_; } // "decrease pointer by 1"
 
     void commencer_requete() {
@@ -171,7 +246,7 @@ private:
 
     // "shorten url's path": drop the last segment, except a lone drive letter of a file URL.
     void raccourcir_chemin() {
-        if (url_.schema == "file" && url_.chemin.size() == 1 &&
+        if (est_fichier(url_.schema) && url_.chemin.size() == 1 &&
             est_lecteur_windows_normalise(url_.chemin.front())) {
             return;
         }
@@ -192,7 +267,7 @@ private:
         // "If c is an ASCII alpha, append c, lowercased, to buffer, and set state to scheme
         // state. Otherwise, set state to no scheme state and decrease pointer by 1."
         if (est_alpha(c)) {
-            tampon_.push_back(static_cast<char32_t>(minuscule(c)));
+            debut_schema_ = p_; // the buffer is the input from here, lowercased at the ":"
             etat_ = Etat::schema;
         } else {
             etat_ = Etat::sans_schema;
@@ -202,31 +277,32 @@ private:
     }
 
     // scheme state
-    Resultat schema(char32_t c) {
+    Resultat schema(char32_t) {
         // "If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append c,
         // lowercased, to buffer."
-        if (est_alpha(c) || est_chiffre(c) || c == '+' || c == '-' || c == '.') {
-            tampon_.push_back(static_cast<char32_t>(minuscule(c)));
-            return {};
+        while (p_ < entree_.size()) {
+            const char32_t c = static_cast<unsigned char>(entree_[p_]);
+            if (!(est_alpha(c) || est_chiffre(c) || c == '+' || c == '-' || c == '.')) {
+                break;
+            }
+            ++p_;
         }
-        if (c != ':') {
+        if (p_ == entree_.size() || entree_[p_] != ':') {
             // "Otherwise, set buffer to the empty string, state to no scheme state, and start
             // over (from the first code point in input)."
-            tampon_.clear();
             etat_ = Etat::sans_schema;
             p_ = static_cast<std::size_t>(-1);
             return {};
         }
         // "Otherwise, if c is U+003A (:): set url's scheme to buffer."
-        fixer_schema(en_ascii(tampon_));
-        tampon_.clear();
-        if (url_.schema == "file") {
+        fixer_schema(minuscules(entree_.substr(debut_schema_, p_ - debut_schema_)));
+        if (est_fichier(url_.schema)) {
             etat_ = Etat::fichier;
         } else if (special() && base_ != nullptr && base_->schema == url_.schema) {
             etat_ = Etat::relatif_special_ou_autorite;
         } else if (special()) {
             etat_ = Etat::barres_autorite_speciale;
-        } else if (reste().starts_with(U"/")) {
+        } else if (reste().starts_with('/')) {
             etat_ = Etat::chemin_ou_autorite;
             ++p_;
         } else {
@@ -267,7 +343,7 @@ private:
         // "If c is U+002F (/) and remaining starts with U+002F (/), then set state to special
         // authority ignore slashes state and increase pointer by 1. Otherwise, set state to
         // relative state and decrease pointer by 1."
-        if (c == '/' && reste().starts_with(U"/")) {
+        if (c == '/' && reste().starts_with('/')) {
             etat_ = Etat::ignorer_barres_autorite_speciale;
             ++p_;
         } else {
@@ -345,7 +421,7 @@ private:
         // authority ignore slashes state and increase pointer by 1. Otherwise, [...] set state
         // to special authority ignore slashes state and decrease pointer by 1."
         etat_ = Etat::ignorer_barres_autorite_speciale;
-        if (c == '/' && reste().starts_with(U"/")) {
+        if (c == '/' && reste().starts_with('/')) {
             ++p_;
         } else {
             revenir();
@@ -365,118 +441,125 @@ private:
     }
 
     // authority state
-    Resultat autorite(char32_t c) {
-        if (c == '@') {
-            // "If atSignSeen is true, then prepend "%40" to buffer. Set atSignSeen to true."
-            if (arobase_vue_) {
-                tampon_.insert(0, U"%40");
-            }
-            arobase_vue_ = true;
-            // "For each codePoint in buffer: the first U+003A (:) starts the password; others are
-            // UTF-8 percent-encoded using the userinfo percent-encode set."
-            for (const char32_t point : tampon_) {
-                if (point == ':' && !mot_de_passe_vu_) {
-                    mot_de_passe_vu_ = true;
-                    continue;
-                }
-                ajouter_code_pourcent(mot_de_passe_vu_ ? url_.mot_de_passe : url_.utilisateur,
-                                      point, EnsembleCodage::infos_utilisateur);
-            }
-            tampon_.clear();
-            return {};
+    Resultat autorite(char32_t) {
+        // The buffer runs to the end of the authority: "If c is the EOF code point, U+002F (/),
+        // U+003F (?), or U+0023 (#), or url is special and c is U+005C (\)".
+        const std::uint8_t fins = fins_de_partie();
+        std::size_t arobase = std::string_view::npos;
+        fin_autorite_ = p_;
+        while ((fin_autorite_ = chercher(entree_, fin_autorite_, fins | classe_arobase)) <
+                   entree_.size() &&
+               entree_[fin_autorite_] == '@') {
+            arobase = fin_autorite_++ - p_;
         }
-        if (c == fin || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+        const auto texte = entree_.substr(p_, fin_autorite_ - p_);
+        // "If c is U+0040 (@)": the buffer up to the last "@" is the user information. Each
+        // earlier "@" ("If atSignSeen is true, then prepend "%40" to buffer") and each ":" past
+        // the first (which starts the password) are in the userinfo percent-encode set.
+        if (arobase != std::string_view::npos) {
+            const auto infos = texte.substr(0, arobase);
+            const auto deux_points = infos.find(':');
+            ajouter_pourcent(url_.utilisateur, infos.substr(0, deux_points),
+                             EnsembleCodage::infos_utilisateur);
+            if (deux_points != std::string_view::npos) {
+                ajouter_pourcent(url_.mot_de_passe, infos.substr(deux_points + 1),
+                                 EnsembleCodage::infos_utilisateur);
+            }
             // "If atSignSeen is true and buffer is the empty string, host-missing validation
             // error, return failure."
-            if (arobase_vue_ && tampon_.empty()) {
+            if (arobase + 1 == texte.size()) {
                 return std::unexpected(ErreurUrl::hote_absent);
             }
-            // "Decrease pointer by buffer's code point length + 1, set buffer to the empty
-            // string, and set state to host state."
-            p_ -= tampon_.size() + 1;
-            tampon_.clear();
-            etat_ = Etat::hote;
-            return {};
+            p_ += arobase + 1;
         }
-        tampon_.push_back(c);
+        // "Decrease pointer by buffer's code point length + 1, set buffer to the empty string,
+        // and set state to host state": the host state starts after the last "@".
+        etat_ = Etat::hote;
+        revenir();
         return {};
     }
 
     // host state
-    Resultat hote(char32_t c) {
-        if (c == ':' && !entre_crochets_) {
-            // "If buffer is the empty string, host-missing validation error, return failure."
-            if (tampon_.empty()) {
-                return std::unexpected(ErreurUrl::hote_absent);
-            }
-            return fixer_hote(Etat::port);
-        }
-        if (c == fin || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-            revenir();
-            // "If url is special and buffer is the empty string, host-missing validation error,
-            // return failure."
-            if (special() && tampon_.empty()) {
-                return std::unexpected(ErreurUrl::hote_absent);
-            }
-            return fixer_hote(Etat::debut_chemin);
-        }
+    Resultat hote(char32_t) {
         // "If c is U+005B ([), set insideBrackets to true. If c is U+005D (]), set
-        // insideBrackets to false. Append c to buffer."
-        if (c == '[') {
-            entre_crochets_ = true;
-        } else if (c == ']') {
-            entre_crochets_ = false;
+        // insideBrackets to false. Append c to buffer." The buffer ends at a ":" outside
+        // brackets or at the end of the authority (found by the authority state).
+        const std::size_t debut = p_;
+        const auto autorite = entree_.substr(debut, fin_autorite_ - debut);
+        if (autorite.find('[') == std::string_view::npos) {
+            p_ = debut + std::min(autorite.find(':'), autorite.size());
+        } else {
+            bool entre_crochets = false;
+            for (; p_ < fin_autorite_; ++p_) {
+                const char c = entree_[p_];
+                if (c == ':' && !entre_crochets) {
+                    break;
+                }
+                entre_crochets = c == '[' || (entre_crochets && c != ']');
+            }
         }
-        tampon_.push_back(c);
-        return {};
+        const auto tampon = entree_.substr(debut, p_ - debut);
+        if (p_ < entree_.size() && entree_[p_] == ':') {
+            // "If buffer is the empty string, host-missing validation error, return failure."
+            if (tampon.empty()) {
+                return std::unexpected(ErreurUrl::hote_absent);
+            }
+            return fixer_hote(tampon, Etat::port);
+        }
+        revenir();
+        // "If url is special and buffer is the empty string, host-missing validation error,
+        // return failure."
+        if (special() && tampon.empty()) {
+            return std::unexpected(ErreurUrl::hote_absent);
+        }
+        return fixer_hote(tampon, Etat::debut_chemin);
     }
 
     // "Let host be the result of host parsing buffer with url is not special."
-    Resultat fixer_hote(Etat suivant) {
-        auto analyse = analyser_hote(tampon_, !special());
+    Resultat fixer_hote(std::string_view tampon, Etat suivant) {
+        auto analyse = analyser_hote(tampon, !special());
         if (!analyse) {
             return std::unexpected(analyse.error());
         }
         url_.hote = std::move(*analyse);
-        tampon_.clear();
         etat_ = suivant;
         return {};
     }
 
     // port state
-    Resultat port(char32_t c) {
+    Resultat port(char32_t) {
         // "If c is an ASCII digit, append c to buffer."
-        if (est_chiffre(c)) {
-            tampon_.push_back(c);
-            return {};
+        const std::size_t debut = p_;
+        while (p_ < entree_.size() && est_chiffre(static_cast<unsigned char>(entree_[p_]))) {
+            ++p_;
         }
-        if (c == fin || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-            if (!tampon_.empty()) {
-                // "Let port be the mathematical integer value that is represented by buffer in
-                // radix-10. If port is greater than 2^16 − 1, port-out-of-range validation
-                // error, return failure."
-                std::uint32_t valeur = 0;
-                for (const char32_t chiffre : tampon_) {
-                    valeur = valeur * 10 + (chiffre - '0');
-                    if (valeur > 0xFFFF) {
-                        return std::unexpected(ErreurUrl::port_hors_limites);
-                    }
+        const auto tampon = entree_.substr(debut, p_ - debut);
+        if (p_ != fin_d_autorite(p_)) {
+            return std::unexpected(ErreurUrl::port_invalide);
+        }
+        if (!tampon.empty()) {
+            // "Let port be the mathematical integer value that is represented by buffer in
+            // radix-10. If port is greater than 2^16 − 1, port-out-of-range validation error,
+            // return failure."
+            std::uint32_t valeur = 0;
+            for (const char chiffre : tampon) {
+                valeur = valeur * 10 + static_cast<std::uint32_t>(chiffre - '0');
+                if (valeur > 0xFFFF) {
+                    return std::unexpected(ErreurUrl::port_hors_limites);
                 }
-                // "Set url's port to null, if port is url's scheme's default port; otherwise to
-                // port."
-                const auto port = static_cast<std::uint16_t>(valeur);
-                if (port_par_defaut(url_.schema) == port) {
-                    url_.port.reset();
-                } else {
-                    url_.port = port;
-                }
-                tampon_.clear();
             }
-            etat_ = Etat::debut_chemin;
-            revenir();
-            return {};
+            // "Set url's port to null, if port is url's scheme's default port; otherwise to
+            // port."
+            const auto port = static_cast<std::uint16_t>(valeur);
+            if (port_par_defaut(url_.schema) == port) {
+                url_.port.reset();
+            } else {
+                url_.port = port;
+            }
         }
-        return std::unexpected(ErreurUrl::port_invalide);
+        etat_ = Etat::debut_chemin;
+        revenir();
+        return {};
     }
 
     // file state
@@ -507,7 +590,7 @@ private:
             // input does not start with a Windows drive letter, then shorten url's path.
             // Otherwise, set url's path to « »."
             url_.requete.reset();
-            if (!commence_par_lecteur_windows(std::u32string_view(entree_).substr(p_))) {
+            if (!commence_par_lecteur_windows(entree_.substr(p_))) {
                 raccourcir_chemin();
             } else {
                 url_.chemin.clear();
@@ -529,8 +612,8 @@ private:
             // end of input does not start with a Windows drive letter and base's path[0] is a
             // normalized Windows drive letter, then append base's path[0] to url's path."
             url_.hote = base_->hote;
-            if (!commence_par_lecteur_windows(std::u32string_view(entree_).substr(p_)) &&
-                !base_->chemin.empty() && est_lecteur_windows_normalise(base_->chemin.front())) {
+            if (!commence_par_lecteur_windows(entree_.substr(p_)) && !base_->chemin.empty() &&
+                est_lecteur_windows_normalise(base_->chemin.front())) {
                 url_.chemin.push_back(base_->chemin.front());
             }
         }
@@ -542,7 +625,7 @@ private:
     // file host state
     Resultat hote_fichier(char32_t c) {
         if (c != fin && c != '/' && c != '\\' && c != '?' && c != '#') {
-            tampon_.push_back(c);
+            tampon_.push_back(static_cast<char>(c));
             return {};
         }
         revenir();
@@ -550,7 +633,7 @@ private:
             // "If buffer is a Windows drive letter, file-invalid-Windows-drive-letter-host
             // validation error, set state to path state." The buffer carries on as the first
             // path segment: a (platform-independent) Windows drive letter quirk.
-            segment_ = en_ascii(tampon_);
+            segment_ = tampon_;
             tampon_.clear();
             etat_ = Etat::chemin;
             return {};
@@ -598,13 +681,46 @@ private:
 
     // path state
     Resultat chemin(char32_t c) {
-        const bool barre = c == '/' || (special() && c == '\\');
-        if (!(c == fin || barre || c == '?' || c == '#')) {
-            // "UTF-8 percent-encode c using the path percent-encode set and append the result
-            // to buffer."
-            ajouter_code_pourcent(segment_, c, EnsembleCodage::chemin);
-            return {};
+        if (url_.chemin.capacity() == 0) {
+            // Room for the segments of most paths at once; longer paths grow as usual.
+            url_.chemin.reserve(8);
         }
+        // Segment after segment: after a slash, the path state runs again on the next code point.
+        for (;; c = ++p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin) {
+            if (!(c == fin || est_barre(c) || c == '?' || c == '#')) {
+                // "UTF-8 percent-encode c using the path percent-encode set and append the
+                // result to buffer": the whole segment, its plain runs at once; c is its end.
+                lire_segment();
+                c = p_ < entree_.size() ? static_cast<unsigned char>(entree_[p_]) : fin;
+            }
+            const bool barre = est_barre(c);
+            fermer_segment(barre);
+            if (c == '?') {
+                commencer_requete();
+            } else if (c == '#') {
+                commencer_fragment();
+            }
+            if (!barre) {
+                return {};
+            }
+        }
+    }
+
+    void lire_segment() {
+        const std::uint8_t fins = fins_de_partie();
+        for (;;) {
+            const std::size_t debut = p_;
+            p_ = chercher(entree_, p_, fins | coder_chemin);
+            segment_.append(entree_.substr(debut, p_ - debut));
+            if (p_ == entree_.size() || (classe(entree_[p_]) & fins) != 0) {
+                return;
+            }
+            ajouter_octet_pourcent(segment_, static_cast<unsigned char>(entree_[p_++]));
+        }
+    }
+
+    // The buffer ends, at a slash (`barre`) or at the end of the path.
+    void fermer_segment(bool barre) {
         if (est_double_point(segment_)) {
             // "Shorten url's path. If neither c is U+002F (/), nor url is special and c is
             // U+005C (\), append the empty string to url's path."
@@ -619,18 +735,12 @@ private:
         } else {
             // "If url's scheme is "file", url's path is empty, and buffer is a Windows drive
             // letter, then replace the second code point in buffer with U+003A (:)."
-            if (url_.schema == "file" && url_.chemin.empty() && est_lecteur_windows(segment_)) {
+            if (url_.chemin.empty() && est_lecteur_windows(segment_) && est_fichier(url_.schema)) {
                 segment_[1] = ':';
             }
-            url_.chemin.push_back(segment_);
+            url_.chemin.push_back(std::move(segment_));
         }
         segment_.clear();
-        if (c == '?') {
-            commencer_requete();
-        } else if (c == '#') {
-            commencer_fragment();
-        }
-        return {};
     }
 
     // opaque path state
@@ -643,10 +753,15 @@ private:
             // "If remaining starts with U+003F (?) or U+0023 (#), then append "%20" to url's
             // path; otherwise, append U+0020 SPACE": an opaque path never ends with a space.
             const auto suite = reste();
-            const bool avant_fin = suite.starts_with(U"?") || suite.starts_with(U"#");
+            const bool avant_fin = suite.starts_with('?') || suite.starts_with('#');
             *url_.chemin_opaque += avant_fin ? "%20" : " ";
         } else if (c != fin) {
-            ajouter_code_pourcent(*url_.chemin_opaque, c, EnsembleCodage::controle_c0);
+            // "UTF-8 percent-encode c using the C0 control percent-encode set": up to the next
+            // ? # or space.
+            const std::size_t fin_suite = chercher(entree_, p_, fin_chemin_opaque);
+            ajouter_pourcent(*url_.chemin_opaque, entree_.substr(p_, fin_suite - p_),
+                             EnsembleCodage::controle_c0);
+            p_ = fin_suite - 1;
         }
         return {};
     }
@@ -657,10 +772,12 @@ private:
             commencer_fragment();
         } else if (c != fin) {
             // "Percent-encode after encoding, with encoding, buffer, and queryPercentEncodeSet":
-            // with UTF-8 that is each code point UTF-8 percent-encoded in turn.
-            ajouter_code_pourcent(*url_.requete, c,
-                                  special() ? EnsembleCodage::requete_speciale
-                                            : EnsembleCodage::requete);
+            // with UTF-8 that is each code point UTF-8 percent-encoded in turn, up to the "#".
+            const std::size_t fin_requete = std::min(entree_.find('#', p_), entree_.size());
+            ajouter_pourcent(*url_.requete, entree_.substr(p_, fin_requete - p_),
+                             special() ? EnsembleCodage::requete_speciale
+                                       : EnsembleCodage::requete);
+            p_ = fin_requete - 1;
         }
         return {};
     }
@@ -668,44 +785,55 @@ private:
     // fragment state
     Resultat fragment(char32_t c) {
         if (c != fin) {
-            ajouter_code_pourcent(*url_.fragment, c, EnsembleCodage::fragment);
+            // "UTF-8 percent-encode c using the fragment percent-encode set": the rest at once.
+            ajouter_pourcent(*url_.fragment, entree_.substr(p_), EnsembleCodage::fragment);
+            p_ = entree_.size() - 1;
         }
         return {};
     }
 
-    std::u32string entree_;
+    std::string_view entree_;
     const Url* base_;
-    Url url_;
+    Url& url_;
     Etat etat_ = Etat::debut_schema;
     std::size_t p_ = 0;
-    std::u32string tampon_; // scheme, authority, host, port
-    std::string segment_;   // the path segment being read, percent-encoded
-    bool special_ = false;  // the scheme is one of the six special ones
-    bool arobase_vue_ = false;
-    bool entre_crochets_ = false;
-    bool mot_de_passe_vu_ = false;
+    std::size_t debut_schema_ = 0;
+    std::size_t fin_autorite_ = 0; // where the authority state saw the authority end
+    std::string tampon_;           // the host of a file URL
+    std::string segment_;          // the path segment being read, percent-encoded
+    bool special_ = false;         // the scheme is one of the six special ones
 };
 
 // "Remove any leading and trailing C0 control or space from input. Remove all ASCII tab or
-// newline from input."
-std::u32string preparer(std::string_view entree) {
-    std::u32string points = decoder_utf8(entree);
-    std::size_t debut = 0;
-    std::size_t fin_utile = points.size();
-    while (debut < fin_utile && points[debut] <= 0x20) {
-        ++debut;
+// newline from input." The input is made valid UTF-8 first, as decoding it would. The result
+// is the input itself when nothing needs changing, else a copy kept in `copie`.
+std::string_view preparer(std::string_view entree, std::string& copie) {
+    while (!entree.empty() && static_cast<unsigned char>(entree.front()) <= 0x20) {
+        entree.remove_prefix(1);
     }
-    while (fin_utile > debut && points[fin_utile - 1] <= 0x20) {
-        --fin_utile;
+    while (!entree.empty() && static_cast<unsigned char>(entree.back()) <= 0x20) {
+        entree.remove_suffix(1);
     }
-    std::u32string propre;
-    propre.reserve(fin_utile - debut);
-    for (std::size_t i = debut; i < fin_utile; ++i) {
-        if (points[i] != '\t' && points[i] != '\n' && points[i] != '\r') {
-            propre.push_back(points[i]);
-        }
+    // Written without branches or lookups so that the compiler can take many bytes at a time;
+    // tab, LF and CR are looked for only when some byte is that low.
+    unsigned char octets = 0;
+    unsigned char bas = 0;
+    for (const char c : entree) {
+        const auto b = static_cast<unsigned char>(c);
+        octets |= b;
+        bas |= static_cast<unsigned char>(b <= '\r');
     }
-    return propre;
+    const auto est_blanc = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+    const bool blancs = bas != 0 && std::ranges::any_of(entree, est_blanc);
+    const bool valide = octets < 0x80 || est_utf8_valide(entree);
+    if (!blancs && valide) {
+        return entree;
+    }
+    copie = valide ? std::string(entree) : utf8_remplace(std::string(entree));
+    if (blancs) {
+        std::erase_if(copie, est_blanc);
+    }
+    return copie;
 }
 
 } // namespace
@@ -733,7 +861,13 @@ std::string_view texte_erreur_url(ErreurUrl erreur) noexcept {
 }
 
 std::expected<Url, ErreurUrl> analyser_url(std::string_view entree, const Url* base) {
-    return Analyseur(preparer(entree), base).executer();
+    std::string copie;
+    // One object returned on every path, so that the URL is built where the caller keeps it.
+    std::expected<Url, ErreurUrl> resultat;
+    if (auto r = Analyseur(preparer(entree, copie), base, *resultat).executer(); !r) {
+        resultat = std::unexpected(r.error());
+    }
+    return resultat;
 }
 
 } // namespace logique

@@ -90,6 +90,16 @@ coque::ResultatFenetre FenetreQt::cacher() {
     return succes;
 }
 
+coque::ResultatFenetre FenetreQt::minimiser() {
+    return sur_ui([&]() -> coque::ResultatFenetre {
+        if (!fenetre_) {
+            return absente();
+        }
+        fenetre_->showMinimized();
+        return succes;
+    });
+}
+
 coque::ResultatFenetre FenetreQt::restaurer() {
     if (!fenetre_) {
         return absente();

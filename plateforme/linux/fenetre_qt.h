@@ -26,6 +26,7 @@ public:
     bool existe() const override { return existe_; }
     coque::ResultatFenetre montrer() override;
     coque::ResultatFenetre cacher() override;
+    coque::ResultatFenetre minimiser() override;
     coque::ResultatFenetre restaurer() override;
     coque::ResultatFenetre focaliser() override;
     std::expected<bool, std::string> est_visible() const override;

@@ -50,6 +50,10 @@ int main(int argc, char* argv[]) {
                   << std::endl;
         return 1;
     }
+    // Asked to quit with no copy running: there is nothing to quit.
+    if (coque::demande(arguments, coque::options::quitter)) {
+        return 0;
+    }
 
     plateforme::NotificationsDbus notifications;
     plateforme::OuvreurBureau ouvreur;
@@ -58,7 +62,7 @@ int main(int argc, char* argv[]) {
     plateforme::DossiersXdg dossiers;
     plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
-    plateforme::ProcessusQt processus(instance, minimise);
+    plateforme::ProcessusQt processus(instance, arguments);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
         QCoreApplication::applicationFilePath().toStdString());

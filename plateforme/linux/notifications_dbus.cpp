@@ -74,7 +74,10 @@ NotificationsDbus::afficher_appel(const coque::NotificationAppel& notification) 
                               QString::fromStdString(notification.repondre),
                               nom_action(logique::ActionAppel::refuser),
                               QString::fromStdString(notification.refuser)};
+    // Critical and of the call category: desktops keep such a notification on screen, above
+    // the others, and some treat it as a ringing call.
     const QVariantMap indices{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)},
+                              {QStringLiteral("category"), QStringLiteral("call.incoming")},
                               {QStringLiteral("suppress-sound"), true}};
     // Expiration 0: the call stays on screen until it is answered, refused or ended.
     const auto id = notifier(notification.titre, notification.corps, actions, indices, 0);
@@ -99,11 +102,18 @@ NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
     if (corps_balise()) {
         texte = texte.toHtmlEscaped();
     }
+    // The desktop entry and its icon name tie the notification to the installed application:
+    // desktops take its icon, name and notification settings from there.
+    const auto identifiant =
+        QString::fromUtf8(configuration::identifiant.data(),
+                          static_cast<qsizetype>(configuration::identifiant.size()));
+    QVariantMap indices_application = indices;
+    indices_application.insert(QStringLiteral("desktop-entry"), identifiant);
     auto message = appel(QStringLiteral("Notify"));
     message << QString::fromUtf8(configuration::nom_produit.data(),
                                  static_cast<qsizetype>(configuration::nom_produit.size()))
-            << uint{0} << QString() << QString::fromStdString(titre) << texte << actions << indices
-            << expiration;
+            << uint{0} << identifiant << QString::fromStdString(titre) << texte << actions
+            << indices_application << expiration;
     const auto reponse = connexion_.call(message, QDBus::Block, delai_appel_ms);
     if (reponse.type() != QDBusMessage::ReplyMessage) {
         return std::unexpected(erreur_de(reponse));

@@ -1,5 +1,7 @@
 #include "systeme_qt.h"
 
+#include "conversions.h"
+#include "coque/ligne_commande.h"
 #include "fil_principal.h"
 
 #include <QCoreApplication>
@@ -64,11 +66,10 @@ void ProcessusQt::relancer() {
     plateforme::sur_fil_principal([this] {
         // The new process must find the name free, or it would hand over to this one.
         instance_.liberer();
-        // Never the rest of the command line: a call link that started this run would dial
-        // again.
+        // Never a call link that started this run: it would dial again.
         QStringList arguments;
-        if (minimise_) {
-            arguments << QStringLiteral("--minimise");
+        for (const auto& argument : coque::arguments_de_relance(arguments_)) {
+            arguments << en_qstring(argument);
         }
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
         QCoreApplication::exit(0);

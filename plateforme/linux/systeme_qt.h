@@ -31,16 +31,15 @@ public:
 
 class ProcessusQt final : public coque::Processus {
 public:
-    // `minimise`: this run was started with --minimise, which a restart keeps.
-    ProcessusQt(coque::InstanceUnique& instance, bool minimise)
-        : instance_(instance), minimise_(minimise) {}
+    ProcessusQt(coque::InstanceUnique& instance, std::vector<std::string> arguments)
+        : instance_(instance), arguments_(std::move(arguments)) {}
     std::vector<std::string> langues_preferees() const override;
     void quitter(int code) override;
     void relancer() override;
 
 private:
     coque::InstanceUnique& instance_;
-    bool minimise_;
+    std::vector<std::string> arguments_;
 };
 
 } // namespace plateforme

@@ -2,6 +2,7 @@
 
 #include "element_sni.h"
 #include "fil_principal.h"
+#include "hote_sni.h"
 #include "menu_dbus.h"
 #include "porteur_dbus.h"
 
@@ -53,6 +54,8 @@ std::expected<void, std::string> ZoneSni::creer(const coque::ApparenceIcone& app
     element_->definir(apparence, false);
     menu_->definir(apparence.menu, false);
     element_->sur_clic(std::move(gestionnaires.clic_gauche));
+    auto* hote =
+        new HoteSni(connexion_, std::move(gestionnaires.affichage), porteur_element_.get());
     menu_->sur_choix(std::move(gestionnaires.menu));
 
     // The menu first: a panel that finds the item reads its menu at once.
@@ -87,6 +90,7 @@ std::expected<void, std::string> ZoneSni::creer(const coque::ApparenceIcone& app
     if (connexion_.interface()->isServiceRegistered(nom_guetteur)) {
         inscrire();
     }
+    hote->lire();
     cree_.store(true, std::memory_order_release);
     return {};
 }

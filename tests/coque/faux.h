@@ -48,6 +48,9 @@ public:
     coque::ResultatFenetre cacher() override {
         return noter("cacher", [&] { visible = false; });
     }
+    coque::ResultatFenetre minimiser() override {
+        return noter("minimiser", [&] { minimisee = true; });
+    }
     coque::ResultatFenetre restaurer() override {
         return noter("restaurer", [&] { minimisee = false; });
     }

@@ -16,7 +16,10 @@ protected:
             essais::ecrire_fichier(bureau.fichier_reglages(), reglages);
         }
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        // The desktop tells soon after start-up whether a panel shows the icon.
+        bureau.zone.gestionnaires.affichage(panneau);
     }
+    bool panneau = true;
     coque::Application& app() { return *bureau.application; }
 };
 
@@ -37,6 +40,42 @@ TEST_F(FenetreTest, PremiereFermetureExpliqueUneFois) {
     bureau.fenetre.visible = true;
     bureau.fenetre.gestionnaires.fermeture_demandee();
     EXPECT_FALSE(bureau.fenetre.visible);
+    EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
+}
+
+TEST_F(FenetreTest, SansPanneauLaFermetureReduitLaFenetre) {
+    // GNOME without an extension: no panel shows the icon, so a hidden window could not come
+    // back; it is minimised instead, and follows the panel as it comes and goes.
+    panneau = false;
+    demarrer(R"({"langue": "en"})");
+    bureau.fenetre.visible = true;
+    bureau.fenetre.gestionnaires.fermeture_demandee();
+    EXPECT_TRUE(bureau.fenetre.visible);
+    EXPECT_TRUE(bureau.fenetre.minimisee);
+    ASSERT_EQ(bureau.notifications.affichees.size(), 1u);
+    EXPECT_EQ(bureau.notifications.affichees[0].corps,
+              "The phone keeps running, minimised in the dock or task bar, to receive your calls. "
+              "Right-click its icon › Quit to close it.");
+
+    const struct {
+        bool affichee, visible, minimisee;
+        const char* journal;
+    } etapes[] = {
+        {true, false, false, "zone de notification affichée"},
+        {false, true, true, "zone de notification absente"},
+    };
+    for (const auto& e : etapes) {
+        bureau.zone.gestionnaires.affichage(e.affichee);
+        bureau.zone.gestionnaires.affichage(e.affichee); // told twice, logged once
+        bureau.fenetre.visible = true;
+        bureau.fenetre.minimisee = false;
+        bureau.fenetre.gestionnaires.fermeture_demandee();
+        EXPECT_EQ(bureau.fenetre.visible, e.visible) << e.journal;
+        EXPECT_EQ(bureau.fenetre.minimisee, e.minimisee) << e.journal;
+        const auto journal = bureau.journal();
+        EXPECT_EQ(journal.find(e.journal), journal.rfind(e.journal)) << e.journal;
+        EXPECT_NE(journal.find(e.journal), std::string::npos) << e.journal;
+    }
     EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
 }
 

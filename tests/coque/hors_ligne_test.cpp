@@ -18,8 +18,8 @@ protected:
         essais::ecrire_fichier(bureau.fichier_reglages(),
                                R"({"instance": "https://portail.exemple.fr"})");
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.executeur.taches.clear(); // the brand refresh
-        bureau.executeur.delais.clear();
+        bureau.attendre();                    // the brand refresh
+        bureau.executeur.oublier_differees(); // the update schedule
         bureau.fenetre.demandes.clear();
     }
     coque::Application& app() { return *bureau.application; }
@@ -27,7 +27,7 @@ protected:
     // The softphone fails to load; the page that says so is shown. Returns its address.
     std::string echouer() {
         bureau.fenetre.gestionnaires.chargement_impossible(softphone);
-        EXPECT_TRUE(bureau.executeur.executer_un()); // the page, after the current event
+        bureau.attendre(); // the page, after the current event
         EXPECT_FALSE(bureau.fenetre.demandes.empty());
         return bureau.fenetre.demandes.empty() ? "" : bureau.fenetre.demandes.back();
     }
@@ -48,9 +48,9 @@ TEST_F(HorsLigneTest, LesEssaisSEspacentDeDeuxSecondesJusquAUneMinute) {
     EXPECT_EQ(minuterie(), std::vector<std::string>{std::string("naviguer ") + softphone});
 
     for (const auto attendu : {4s, 8s, 16s, 32s, 60s, 60s}) {
-        bureau.executeur.delais.clear();
+        bureau.executeur.oublier_differees();
         echouer();
-        EXPECT_EQ(bureau.executeur.delais, std::vector<std::chrono::milliseconds>{attendu});
+        EXPECT_EQ(bureau.executeur.delais(), std::vector<std::chrono::milliseconds>{attendu});
         EXPECT_EQ(minuterie(), std::vector<std::string>{std::string("naviguer ") + softphone});
     }
     EXPECT_NE(bureau.journal().find("portail injoignable : https://portail.exemple.fr"),
@@ -59,9 +59,9 @@ TEST_F(HorsLigneTest, LesEssaisSEspacentDeDeuxSecondesJusquAUneMinute) {
     // Loaded at last: the next failure starts again from 2 s.
     bureau.fenetre.gestionnaires.chargement_reussi(softphone);
     EXPECT_NE(bureau.journal().find("portail de nouveau joignable"), std::string::npos);
-    bureau.executeur.delais.clear();
+    bureau.executeur.oublier_differees();
     echouer();
-    EXPECT_EQ(bureau.executeur.delais, std::vector<std::chrono::milliseconds>{2s});
+    EXPECT_EQ(bureau.executeur.delais(), std::vector<std::chrono::milliseconds>{2s});
 }
 
 TEST_F(HorsLigneTest, LeBoutonEssaieAussitotEtLaMinuterieNeRefaitRien) {
@@ -101,7 +101,7 @@ TEST_F(HorsLigneTest, SeulLePortailEstConcerne) {
          {"https://connexion.exemple.fr/", "https://portail.exemple.fr:8443/telephone/",
           "coque://local/index.html"}) {
         bureau.fenetre.gestionnaires.chargement_impossible(ailleurs);
-        EXPECT_TRUE(bureau.executeur.taches.empty()) << ailleurs;
+        EXPECT_EQ(bureau.executeur.differees(), 0U) << ailleurs;
     }
     EXPECT_EQ(bureau.fenetre.demandes, std::vector<std::string>{});
 }

@@ -1,3 +1,4 @@
+#include "coque/ligne_commande.h"
 #include "faux.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,46 @@ TEST(Lancement, EchecDeFenetreOuDeZoneArreteSansJournal) {
         ASSERT_FALSE(resultat);
         EXPECT_EQ(resultat.error(), fenetre ? "pas d'écran" : "pas de zone de notification");
         EXPECT_EQ(bureau.journal().find("échec"), std::string::npos);
+    }
+}
+
+TEST(Lancement, LesOrdresDesActionsDuBureau) {
+    // The desktop entry's actions: a second launch quits or opens the portal set-up, as the tray
+    // menu does; a first launch with --portail starts there.
+    for (const bool premier : {true, false}) {
+        Bureau bureau;
+        const std::vector<std::string> portail{"telephone-bureau", "--portail"};
+        ASSERT_TRUE(
+            bureau.creer().preparer(true, premier ? portail : std::vector<std::string>{"p"}));
+        if (!premier) {
+            bureau.application->seconde_instance(portail);
+        }
+        EXPECT_TRUE(bureau.fenetre.visible) << premier;
+        EXPECT_EQ(bureau.fenetre.adresse, "coque://local/index.html");
+        EXPECT_FALSE(bureau.processus.code_sortie);
+    }
+    Bureau bureau;
+    ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+    bureau.application->seconde_instance({"telephone-bureau", "--quitter"});
+    EXPECT_EQ(bureau.processus.code_sortie, 0);
+    EXPECT_FALSE(bureau.fenetre.visible);
+    EXPECT_TRUE(bureau.journal().ends_with(" quitter\n"));
+}
+
+TEST(Lancement, UneRelanceNeGardeQueMinimise) {
+    const struct {
+        std::vector<std::string> arguments, relance;
+    } cas[] = {
+        {{"p"}, {}},
+        {{"p", "--minimise"}, {"--minimise"}},
+        {{"p", "--quitter"}, {}},
+        {{"p", "--portail", "--minimise"}, {"--minimise"}},
+        {{"p", "tel:+33123456789"}, {}},
+        {{"p", "tel:+33123456789", "--minimise"}, {"--minimise"}},
+        {{"p", "--portail=x", "--QUITTER"}, {}},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(coque::arguments_de_relance(c.arguments), c.relance) << c.arguments.back();
     }
 }
 

@@ -38,11 +38,12 @@ try {
 FAUX_MICRO = "--use-fake-device-for-media-stream"
 
 
-def test_une_page_cachee_garde_ses_minuteries(programme, utilisateur, instance):
+def test_une_page_cachee_garde_ses_minuteries(programme, utilisateur, instance, panneau):
     utilisateur.configurer(instance, marque="Exemple Télécom")
     lance = programme.lancer()
     fenetre = lance.fenetre()
     instance.attendre_chargement()
+    lance.attendre_journal("^zone de notification affichée$")
     fenetre.fermer()
     fenetre.attendre(lambda e: not e.visible, 30, "la fenêtre cachée")
     mesure = instance.executer_script(MESURE_MINUTERIE, secondes=40)

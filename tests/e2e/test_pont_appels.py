@@ -48,6 +48,10 @@ def test_un_appel_fenetre_cachee_la_montre_et_notifie_avec_les_textes_de_la_page
     assert notification.expire_timeout == 0  # stays until the call is answered or over
     assert notification.hints.get("suppress-sound") is True
     assert not {"sound-file", "sound-name"} & set(notification.hints)
+    # Tied to the installed application, as a call.
+    assert (notification.app_icon, notification.hints.get("desktop-entry"),
+            notification.hints.get("category")) == (
+        "fr.telephone.bureau", "fr.telephone.bureau", "call.incoming")
     lance.attendre_journal("^notification d'appel affichée$")
     # The user closes the window (to the notification area) and answers from the notification.
     fenetre.fermer()

@@ -139,12 +139,20 @@ TEST(Textes, NomAfficheEtExplication) {
     EXPECT_EQ(logique::nom_affiche(std::string(""), Langue::en), "");
     EXPECT_EQ(logique::nom_affiche(std::string(" Acme "), Langue::fr), " Acme ");
 
-    EXPECT_EQ(logique::texte_explication_fermeture(Langue::fr),
+    EXPECT_EQ(logique::texte_explication_fermeture(Langue::fr, true),
               "Le téléphone reste ouvert dans la zone de notification pour recevoir vos appels. "
               "Menu de l'icône \xE2\x80\xBA Quitter pour le fermer.");
-    EXPECT_EQ(logique::texte_explication_fermeture(Langue::en),
+    EXPECT_EQ(logique::texte_explication_fermeture(Langue::en, true),
               "The phone keeps running in the notification area to receive your calls. Use the "
               "icon's menu \xE2\x80\xBA Quit to close it.");
+    // Without a panel the window stays in the dock or task bar.
+    EXPECT_EQ(
+        logique::texte_explication_fermeture(Langue::fr, false),
+        "Le téléphone reste ouvert, réduit dans le dock ou la barre des tâches, pour recevoir "
+        "vos appels. Clic droit sur son icône \xE2\x80\xBA Quitter pour le fermer.");
+    EXPECT_EQ(logique::texte_explication_fermeture(Langue::en, false),
+              "The phone keeps running, minimised in the dock or task bar, to receive your calls. "
+              "Right-click its icon \xE2\x80\xBA Quit to close it.");
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // The parser's own surface beyond the web-platform-tests data: errors, bases, form queries.
+#include "logique/pourcent.h"
+#include "logique/texte.h"
 #include "logique/url.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,39 @@ TEST(Url, RaisonsDEchec) {
         ASSERT_FALSE(url) << c.entree;
         EXPECT_EQ(url.error(), c.erreur) << c.entree;
         EXPECT_FALSE(logique::texte_erreur_url(url.error()).empty());
+    }
+}
+
+// The parser reads bytes: invalid UTF-8 must read as the decoder's U+FFFD, each invalid sequence
+// replaced before tabs and newlines are removed (else "\xE2\x82\n\xAC" would become a euro sign).
+TEST(Url, OctetsUtf8Invalides) {
+    const struct {
+        std::string_view entree;
+        std::string_view href;
+    } cas[] = {
+        {"https://a/\xFF", "https://a/%EF%BF%BD"},
+        {"https://a/?\xC3", "https://a/?%EF%BF%BD"},
+        {"https://a/#\xE2\x82\n\xAC", "https://a/#%EF%BF%BD%EF%BF%BD"},
+        {"https://a/\xC3\xA9\t/\xF0\x9F\x98\x80", "https://a/%C3%A9/%F0%9F%98%80"},
+        {"https://a/\xEF\xBF\xBD", "https://a/%EF%BF%BD"},
+    };
+    for (const auto& c : cas) {
+        const auto url = logique::analyser_url(c.entree);
+        ASSERT_TRUE(url) << c.entree;
+        EXPECT_EQ(logique::serialiser_url(*url), c.href) << c.entree;
+    }
+    // The byte-level check agrees with the decoder: valid exactly when decoding changes nothing.
+    for (const std::string_view octets :
+         {"", "abc", "\xC3\xA9", "\xC3", "\xC1\xBF", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF",
+          "\xED\xA0\x80", "\xEF\xBF\xBD", "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80",
+          "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80",
+          "abcdefgh\xC3\xA9ijklmnop\xFF"}) {
+        std::string relu;
+        for (const char32_t point : logique::decoder_utf8(octets)) {
+            logique::ajouter_utf8(relu, point);
+        }
+        EXPECT_EQ(logique::est_utf8_valide(octets), relu == octets)
+            << testing::PrintToString(octets);
     }
 }
 

@@ -144,6 +144,12 @@ TEST_F(NotificationsDbusTest, NotificationSimpleEnvoyeeAuServeur) {
     EXPECT_EQ(n.indices.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>());
     EXPECT_EQ(n.indices.value(QStringLiteral("urgency")).value<uchar>(), 1);
     EXPECT_EQ(n.expiration, -1);
+    // Tied to the installed application; no call category on a plain notification.
+    EXPECT_EQ(n.icone, QStringLiteral("fr.telephone.bureau"));
+    EXPECT_EQ(n.indices.value(QStringLiteral("desktop-entry")),
+              QVariant(QStringLiteral("fr.telephone.bureau")));
+    EXPECT_FALSE(n.indices.contains(QStringLiteral("category")));
+    EXPECT_EQ(n.indices.size(), 2);
 }
 
 TEST_F(NotificationsDbusTest, EntitesTapeesArriventTellesQuelles) {
@@ -193,6 +199,11 @@ TEST_F(NotificationsDbusTest, NotificationAppelEtSesActions) {
     EXPECT_EQ(n.indices.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>());
     EXPECT_EQ(n.indices.value(QStringLiteral("urgency")).value<uchar>(), 2);
     EXPECT_EQ(n.indices.value(QStringLiteral("suppress-sound")), QVariant(true));
+    EXPECT_EQ(n.indices.value(QStringLiteral("category")),
+              QVariant(QStringLiteral("call.incoming")));
+    EXPECT_EQ(n.icone, QStringLiteral("fr.telephone.bureau"));
+    EXPECT_EQ(n.indices.value(QStringLiteral("desktop-entry")),
+              QVariant(QStringLiteral("fr.telephone.bureau")));
     EXPECT_EQ(n.expiration, 0);
 
     // Broadcast actions: ours are mapped, another program's are ignored.

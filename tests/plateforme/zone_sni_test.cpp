@@ -90,6 +90,7 @@ coque::ApparenceIcone apparence_de_depart() {
 struct Choix {
     std::vector<std::string> menu;
     int clics = 0;
+    std::vector<bool> affichages; // whether a panel shows the icon, as told
     bool hors_fil_ui = false;
 };
 
@@ -109,7 +110,8 @@ protected:
                         choix_.hors_fil_ui |=
                             QThread::currentThread() != QCoreApplication::instance()->thread();
                         ++choix_.clics;
-                    }};
+                    },
+                .affichage = [this](bool affichee) { choix_.affichages.push_back(affichee); }};
     }
 
     // The host's side: calls to the item through the bus, from another connection.

@@ -78,8 +78,9 @@ public:
     [[nodiscard]] std::expected<ResultatOctroi, std::string>
     accorder_pont(const logique::Url& instance);
 
-    // Closing to the notification area.
+    // Closing to the notification area, or to the task bar when no panel shows the icon.
     void fermeture_demandee();
+    void affichage_zone(bool affichee);
     // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
     // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
@@ -114,6 +115,9 @@ public:
     void rafraichir_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
+    // What the tray menu's portal and Quit entries do; the desktop entry's actions too.
+    void ouvrir_portail();
+    void quitter();
 
     // Portal set-up and the operator's brand. Each starts the work and returns; `fin` is called
     // later, from any thread, and not at all when the program is leaving.
@@ -140,7 +144,7 @@ private:
     void executer_commande(logique::Commande commande, const nlohmann::json& arguments,
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
-    void expliquer_fermeture();
+    void expliquer_fermeture(bool zone_affichee);
     // The main window shows a page of the instance's origin (not the first-run page, not a
     // sign-in elsewhere).
     [[nodiscard]] bool page_de_l_instance() const;

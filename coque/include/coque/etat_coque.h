@@ -52,6 +52,8 @@ struct EtatCoque {
     Verrouille<logique::EtatReprise> reprise_page;
     Verrouille<EcritureReglages> ecriture_reglages;
     Verrouille<EtatHorsLigne> hors_ligne;
+    // A panel shows the tray icon: closing the window may then hide it.
+    Verrouille<bool> zone_affichee{false};
 };
 
 } // namespace coque

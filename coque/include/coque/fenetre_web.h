@@ -48,6 +48,7 @@ public:
 
     virtual ResultatFenetre montrer() = 0;
     virtual ResultatFenetre cacher() = 0;
+    virtual ResultatFenetre minimiser() = 0;
     virtual ResultatFenetre restaurer() = 0;
     virtual ResultatFenetre focaliser() = 0;
     [[nodiscard]] virtual std::expected<bool, std::string> est_visible() const = 0;

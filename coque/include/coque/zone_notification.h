@@ -35,6 +35,9 @@ struct ApparenceIcone {
 struct GestionnairesZone {
     std::function<void(const std::string& id)> menu; // a menu entry was chosen
     std::function<void()> clic_gauche;               // left click, on release
+    // Whether a panel shows the icon now (a StatusNotifierItem host is there): told once soon
+    // after creation, then at every change.
+    std::function<void(bool affichee)> affichage;
 };
 
 class ZoneNotification {

@@ -48,8 +48,10 @@ enum class EntreeMenu : std::uint8_t { statut, manques, ouvrir, demarrage, porta
 // product name.
 [[nodiscard]] std::string nom_affiche(const std::optional<std::string>& marque, Langue langue);
 
-// Body of the notification that tells, at the first close, where the phone went.
-[[nodiscard]] std::string_view texte_explication_fermeture(Langue langue) noexcept;
+// Body of the notification that tells, at the first close, where the phone went: the
+// notification area when a panel shows it, else the dock or task bar.
+[[nodiscard]] std::string_view texte_explication_fermeture(Langue langue,
+                                                           bool zone_affichee) noexcept;
 
 // The page shown while the portal cannot be reached; `prochain` holds "{heure}", where the page
 // puts the time of the next attempt.

@@ -41,6 +41,10 @@ struct Hote {
 [[nodiscard]] std::string serialiser_hote(const Hote& hote);
 
 struct Url {
+    // Provided, so that value-initialising a Url (as std::expected does) does not zero it
+    // before constructing its members.
+    Url() {}
+
     std::string schema; // lower case, without ":"
     std::string utilisateur;
     std::string mot_de_passe;

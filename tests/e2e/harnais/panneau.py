@@ -76,7 +76,7 @@ class _Veilleur(dbus.service.Object):
     def _proprietes(self):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self._p._textes_elements(), signature="s"),
-            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "IsStatusNotifierHostRegistered": dbus.Boolean(self._p.hote),
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -107,6 +107,10 @@ class _Veilleur(dbus.service.Object):
 
     @dbus.service.signal(SERVICE, signature="")
     def StatusNotifierHostRegistered(self):
+        pass
+
+    @dbus.service.signal(SERVICE, signature="")
+    def StatusNotifierHostUnregistered(self):
         pass
 
 
@@ -230,8 +234,9 @@ class Panneau:
     register are recorded as (service, path) and dropped when their bus name goes away. Can be
     stopped and started again during a test (the panel restarting)."""
 
-    def __init__(self, bus):
+    def __init__(self, bus, hote=True):
         self.bus = bus
+        self.hote = hote  # a host (the panel's tray) is registered with the watcher
         self._verrou = threading.Lock()
         self._elements = []  # (service, chemin)
         self._enregistrements = []  # every registration ever made, in order
@@ -247,13 +252,27 @@ class Panneau:
         def publier():
             self._connexion = self.bus.connexion_de_service()
             self._veilleur = _Veilleur(self._connexion, self)
-            for nom in (SERVICE, f"org.kde.StatusNotifierHost-{os.getpid()}"):
+            noms = [SERVICE] + ([f"org.kde.StatusNotifierHost-{os.getpid()}"] if self.hote else [])
+            for nom in noms:
                 reponse = self._connexion.request_name(nom, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
                 if reponse != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
                     raise RuntimeError(f"nom {nom} non obtenu ({reponse})")
-            self._veilleur.StatusNotifierHostRegistered()
+            if self.hote:
+                self._veilleur.StatusNotifierHostRegistered()
         self.bus.boucle.executer(publier)
         return self
+
+    def definir_hote(self, present):
+        """A host registers with the running watcher or leaves it (GNOME's extension switched on
+        or off): the property changes and the watcher's signal says so."""
+        def changer():
+            self.hote = present
+            if self._veilleur is not None:
+                if present:
+                    self._veilleur.StatusNotifierHostRegistered()
+                else:
+                    self._veilleur.StatusNotifierHostUnregistered()
+        self.bus.boucle.executer(changer)
 
     def arreter(self):
         """The panel goes away: its names leave the bus and its registrations are forgotten."""
