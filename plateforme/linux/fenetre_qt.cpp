@@ -91,13 +91,11 @@ coque::ResultatFenetre FenetreQt::cacher() {
 }
 
 coque::ResultatFenetre FenetreQt::minimiser() {
-    return sur_ui([&]() -> coque::ResultatFenetre {
-        if (!fenetre_) {
-            return absente();
-        }
-        fenetre_->showMinimized();
-        return succes;
-    });
+    if (!fenetre_) {
+        return absente();
+    }
+    fenetre_->showMinimized();
+    return succes;
 }
 
 coque::ResultatFenetre FenetreQt::restaurer() {
