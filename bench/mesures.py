@@ -482,11 +482,11 @@ def main():
     try:
         verifier_espace_prive()
     except EspaceRefuse as erreur:
-        print(f"Mesures refusées : {erreur}. Lancez bench/lancer.sh.", file=sys.stderr)
+        print(f"Measures refused: {erreur}. Run bench/lancer.sh.", file=sys.stderr)
         return 2
     for chemin in (TELEPHONE, MOTEUR_NU, CHROMIUM):
         if not chemin.is_file():
-            print(f"Absent : {chemin}", file=sys.stderr)
+            print(f"Not found: {chemin}", file=sys.stderr)
             return 2
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)

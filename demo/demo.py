@@ -493,10 +493,10 @@ def main():
     try:
         verifier_espace_prive()
     except EspaceRefuse as erreur:
-        print(f"Démonstration refusée : {erreur}. Lancez scripts/demo.sh.", file=sys.stderr)
+        print(f"Demonstration refused: {erreur}. Run scripts/demo.sh.", file=sys.stderr)
         return 2
     if not EXECUTABLE.is_file():
-        print(f"Programme absent : {EXECUTABLE}", file=sys.stderr)
+        print(f"Program not found: {EXECUTABLE}", file=sys.stderr)
         return 2
     # Ctrl-C, and a stop asked by a signal, end the demonstration the same way.
     signal.signal(signal.SIGINT, signal.default_int_handler)

@@ -43,6 +43,7 @@ for entree in json.load(open(sys.argv[1])):
 PY
 sort -u "$journal_tidy.fichiers" |
   xargs -P "$(nproc)" -n 4 clang-tidy-16 -p "$build" --quiet "${arguments_clang[@]}" \
+    --header-filter="^$racine/(logique|coque|plateforme|tests|fuzz|bench)/" \
     >"$journal_tidy" 2>&1
 statut=$?
 grep -E "(warning|error):" "$journal_tidy" >"$journal_tidy.trouve" && statut=1

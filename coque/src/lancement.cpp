@@ -19,11 +19,11 @@ Application::Application(Facilites facilites)
     : f_(std::move(facilites)), journal_(f_.dossiers, f_.horloge) {}
 
 std::optional<logique::ImageRgba> Application::lire_icone_stockee() const {
-    const auto dossier = f_.dossiers.configuration();
-    if (!dossier) {
+    const auto chemin = chemin_icone_operateur(f_.dossiers);
+    if (!chemin) {
         return std::nullopt;
     }
-    std::ifstream fichier(*dossier / "icone-operateur.png", std::ios::binary);
+    std::ifstream fichier(*chemin, std::ios::binary);
     if (!fichier) {
         return std::nullopt;
     }
@@ -99,7 +99,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         return std::unexpected(creee.error());
     }
 
-    f_.notifications.sur_activation_appel([this](IdNotification id, std::string argument) {
+    f_.notifications.sur_activation_appel([this](IdNotification id, const std::string& argument) {
         activation_notification_appel(id, argument);
     });
     f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });

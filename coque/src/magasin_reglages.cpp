@@ -16,6 +16,14 @@ std::optional<std::filesystem::path> chemin_reglages(const Dossiers& dossiers) {
     return *dossier / "reglages.json";
 }
 
+std::optional<std::filesystem::path> chemin_icone_operateur(const Dossiers& dossiers) {
+    auto dossier = dossiers.configuration();
+    if (!dossier) {
+        return std::nullopt;
+    }
+    return *dossier / "icone-operateur.png";
+}
+
 logique::Reglages lire_reglages(const Dossiers& dossiers) {
     const auto chemin = chemin_reglages(dossiers);
     if (!chemin) {

@@ -2,6 +2,7 @@
 // refresh that keeps the operator's name and icon up to date.
 #include "coque/application.h"
 #include "coque/fichier_durable.h"
+#include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
 #include "logique/reduction.h"
@@ -14,7 +15,7 @@ namespace coque {
 namespace {
 
 // A brand record is a few hundred bytes; a server that sends megabytes is not an instance.
-constexpr std::uint64_t taille_max_marque = 1024 * 1024;
+constexpr std::uint64_t taille_max_marque = std::uint64_t{1024} * 1024;
 
 std::pair<std::string, std::string> agent_utilisateur() {
     return {"User-Agent", "Telephone-bureau/" + std::string(configuration::version)};
@@ -84,9 +85,9 @@ void Application::appliquer_marque(const logique::Url& instance, const logique::
         rafraichir_icone_operateur(instance, marque);
         return;
     }
-    if (const auto dossier = f_.dossiers.configuration()) {
+    if (const auto chemin = chemin_icone_operateur(f_.dossiers)) {
         std::error_code ignoree;
-        std::filesystem::remove(*dossier / "icone-operateur.png", ignoree);
+        std::filesystem::remove(*chemin, ignoree);
     }
     etat_.icone_operateur.ecrire(std::nullopt);
     rafraichir_icone();
@@ -129,11 +130,10 @@ void Application::enregistrer_icone_operateur(const std::optional<std::string>& 
         }
     }
     if (image) {
-        if (const auto dossier = f_.dossiers.configuration()) {
+        if (const auto chemin = chemin_icone_operateur(f_.dossiers)) {
             std::error_code ignoree;
-            std::filesystem::create_directories(*dossier, ignoree);
-            const auto chemin = *dossier / "icone-operateur.png";
-            (void)remplacer_fichier(chemin, chemin.string() + ".tmp", *png);
+            std::filesystem::create_directories(chemin->parent_path(), ignoree);
+            (void)remplacer_fichier(*chemin, chemin->string() + ".tmp", *png);
         }
         // Scaled down once here: every tray image is drawn from it.
         etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));

@@ -50,7 +50,7 @@ void Application::chercher_mise_a_jour(FinMiseAJour fin) {
                                 std::string(configuration::chemin_manifeste),
                      .entetes = {},
                      .limite = std::chrono::minutes(1),
-                     .taille_max = 1024 * 1024},
+                     .taille_max = std::uint64_t{1024} * 1024},
                     [this, fin = std::move(fin)](auto manifeste) mutable {
                         recevoir_manifeste(std::move(manifeste), std::move(fin));
                     });

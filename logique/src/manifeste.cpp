@@ -138,7 +138,7 @@ mise_a_jour_annoncee(Manifeste manifeste, std::string_view version_courante) {
     if (!annoncee) {
         return std::unexpected("manifest: " + annoncee.error());
     }
-    if (comparer_versions(*annoncee, *courante) <= 0) {
+    if (std::is_lteq(comparer_versions(*annoncee, *courante))) {
         return std::nullopt;
     }
     return manifeste;

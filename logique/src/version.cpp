@@ -98,7 +98,7 @@ std::weak_ordering comparer_versions(const VersionSemantique& a,
                                      const VersionSemantique& b) noexcept {
     if (const auto ordre = std::tie(a.majeure, a.mineure, a.correctif) <=>
                            std::tie(b.majeure, b.mineure, b.correctif);
-        ordre != 0) {
+        std::is_neq(ordre)) {
         return ordre;
     }
     if (a.pre_publication.empty() != b.pre_publication.empty()) {
@@ -107,7 +107,7 @@ std::weak_ordering comparer_versions(const VersionSemantique& a,
     const std::size_t commun = std::min(a.pre_publication.size(), b.pre_publication.size());
     for (std::size_t i = 0; i < commun; ++i) {
         if (const auto ordre = comparer_identifiants(a.pre_publication[i], b.pre_publication[i]);
-            ordre != 0) {
+            std::is_neq(ordre)) {
             return ordre;
         }
     }

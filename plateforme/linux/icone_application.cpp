@@ -25,7 +25,8 @@ std::optional<coque::ImageIcone> image_icone_application() {
                          static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y) {
         const auto* ligne = image.constScanLine(y);
-        icone.pixels.insert(icone.pixels.end(), ligne, ligne + image.width() * 4);
+        icone.pixels.insert(icone.pixels.end(), ligne,
+                            ligne + static_cast<std::ptrdiff_t>(image.width()) * 4);
     }
     return icone;
 }

@@ -93,9 +93,10 @@ int main(int argc, char* argv[]) {
         .installateur = installateur,
         .icone_application = plateforme::image_icone_application(),
     });
-    instance.sur_seconde_instance([&](std::vector<std::string> transmis, std::string) {
-        coque_application.seconde_instance(transmis);
-    });
+    instance.sur_seconde_instance(
+        [&](const std::vector<std::string>& transmis, const std::string&) {
+            coque_application.seconde_instance(transmis);
+        });
     const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
 
     int code = 1;

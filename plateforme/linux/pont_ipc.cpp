@@ -42,7 +42,7 @@ void PontIpc::requestStarted(QWebEngineUrlRequestJob* requete) {
     // The answer may come later from a worker (set-up runs in the background); the job may be
     // gone by then if the page navigated away.
     QPointer<QWebEngineUrlRequestJob> garde(requete);
-    appel.repondre = [garde](coque::ReponsePont reponse) {
+    appel.repondre = [garde](const coque::ReponsePont& reponse) {
         sur_fil_principal([garde, reponse] {
             if (!garde) {
                 return;

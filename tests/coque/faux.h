@@ -76,7 +76,7 @@ public:
         return {};
     }
     coque::ResultatFenetre recharger() override {
-        demandes.push_back("recharger");
+        demandes.emplace_back("recharger");
         return {};
     }
     std::expected<std::string, std::string> adresse_courante() const override { return adresse; }
@@ -445,10 +445,10 @@ struct Bureau {
     void attendre() { en_vol.attendre(); }
 
     coque::Application& creer() {
-        application = std::make_unique<coque::Application>(
-            coque::Facilites{dossiers, horloge, fenetre, pont, notifications, zone, ouvreur,
-                             demarrage, http, executeur, processus, installateur,
-                             coque::ImageIcone{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0)}});
+        application = std::make_unique<coque::Application>(coque::Facilites{
+            dossiers, horloge, fenetre, pont, notifications, zone, ouvreur, demarrage, http,
+            executeur, processus, installateur,
+            coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}});
         return *application;
     }
     std::filesystem::path fichier_reglages() const {

@@ -29,8 +29,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"})); }
     std::string configurer(const std::string& adresse) {
         resultat.reset();
-        bureau.application->configurer_instance(adresse,
-                                                [this](coque::ReponsePont r) { resultat = r; });
+        bureau.application->configurer_instance(
+            adresse, [this](const coque::ReponsePont& r) { resultat = r; });
         bureau.attendre();
         EXPECT_TRUE(resultat.has_value());
         return resultat ? resultat->json : "";
@@ -97,7 +97,7 @@ TEST_F(InstallationTest, AutreInstanceRelance) {
     ASSERT_EQ(configurer("portail.exemple.fr"), "null");
     resultat.reset();
     bureau.application->configurer_instance("autre.exemple.fr",
-                                            [this](coque::ReponsePont r) { resultat = r; });
+                                            [this](const coque::ReponsePont& r) { resultat = r; });
     bureau.attendre();
     EXPECT_FALSE(resultat); // the command does not return: the program restarts
     EXPECT_EQ(bureau.processus.relances, 1);
@@ -219,8 +219,9 @@ TEST_F(MarqueTest, UneRequeteFinieParLeDepartNeSignaleRien) {
     std::atomic<bool> repondu = false, fini = false;
     bureau.application->rafraichir_marque();
     bureau.application->configurer_instance("autre.exemple.fr",
-                                            [&](coque::ReponsePont) { repondu = true; });
-    bureau.application->chercher_mise_a_jour([&](std::optional<std::string>) { fini = true; });
+                                            [&](const coque::ReponsePont&) { repondu = true; });
+    bureau.application->chercher_mise_a_jour(
+        [&](const std::optional<std::string>&) { fini = true; });
     bureau.attendre();
     EXPECT_EQ(bureau.http.requetes().size(), 3u);
     bureau.http.arreter();

@@ -80,6 +80,7 @@ TEST_F(JournalTest, LignesConcurrentesNeSeMelangentPas) {
     constexpr int fils = 8;
     constexpr int lignes_par_fil = 200;
     std::vector<std::thread> threads;
+    threads.reserve(fils);
     for (int f = 0; f < fils; ++f) {
         threads.emplace_back([&, f] {
             // Long lines make a torn write visible.

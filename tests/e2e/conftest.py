@@ -60,7 +60,7 @@ def espace(tmp_path_factory):
     try:
         verifier_espace_prive()
     except EspaceRefuse as erreur:
-        pytest.exit(f"Tests de bout en bout refusés : {erreur}.", returncode=2)
+        pytest.exit(f"End-to-end tests refused: {erreur}.", returncode=2)
     # Nothing of the machine's session may leak into the tests.
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)
@@ -240,11 +240,11 @@ def programme(request, ecran, bus, utilisateur, tmp_path, dossier_rapport):
         try:
             ecran.capture(dossier_rapport / "echec.png")
         except Exception as erreur:
-            print(f"capture impossible : {erreur}")
+            print(f"screenshot failed: {erreur}")
         for programme in lanceur.lances:
-            print(f"--- {programme} (code {programme.processus.poll()}) stderr :")
+            print(f"--- {programme} (code {programme.processus.poll()}) stderr:")
             print(programme.erreurs()[-3000:])
-        print("--- journal :")
+        print("--- log:")
         print("\n".join(utilisateur.messages()[-30:]))
     for programme in lanceur.lances:
         programme.arreter()
@@ -267,7 +267,7 @@ def autre_fenetre(ecran):
                                 env=ecran.env, capture_output=True, text=True).stdout
         return next((int(i) for i in sortie.split() if ecran.etat(int(i)).visible), None)
     try:
-        fenetre = Fenetre(ecran, attendre(trouver, 30, "la fenêtre de xmessage"))
+        fenetre = Fenetre(ecran, attendre(trouver, 30, "the xmessage window"))
         fenetre.activer()
         fenetre.attendre(lambda e: e.active, 10, "xmessage active")
         yield fenetre

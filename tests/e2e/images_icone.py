@@ -58,4 +58,4 @@ def test_images_de_l_icone(programme, utilisateur, instance, panneau):
         images.append(agrandie_sur_blanc(image, AGRANDISSEMENT))
     bande = cote_a_cote(images, 8 * AGRANDISSEMENT)
     (dossier / "icone-pastilles.png").write_bytes(bande.png())
-    print(f"images écrites dans {dossier}")
+    print(f"pictures written to {dossier}")

@@ -79,7 +79,7 @@ TEST(Marque, TypeDeContenuDeLIcone) {
     for (const auto& c : cas) {
         EXPECT_EQ(logique::type_contenu_png_accepte(c.valeur), c.accepte) << c.valeur;
     }
-    static_assert(logique::taille_max_icone == 512 * 1024);
+    static_assert(logique::taille_max_icone == std::size_t{512} * 1024);
 }
 
 } // namespace

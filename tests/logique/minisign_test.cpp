@@ -222,12 +222,12 @@ TEST(Minisign, ClesMalFormeesRefusees) {
     for (const std::string& texte : {
              std::string(),
              commentaire,
-             ligne_cle,                             // key line without its comment
-             "comment: x\n" + ligne_cle,            // wrong comment prefix
-             commentaire + ligne_cle + "\nextra",   // third line
-             commentaire + ligne_cle.substr(0, 52), // short key
-             commentaire + ligne_cle + "AAAA",      // long key
-             commentaire + " " + ligne_cle,         // space inside Base64
+             ligne_cle,                                              // key line without its comment
+             "comment: x\n" + ligne_cle,                             // wrong comment prefix
+             commentaire + ligne_cle + "\nextra",                    // third line
+             commentaire + ligne_cle.substr(0, 52),                  // short key
+             commentaire + ligne_cle + "AAAA",                       // long key
+             std::string(commentaire).append(" ").append(ligne_cle), // space inside Base64
              commentaire + encoder_base64("ED" + std::string(40, 'k')), // not the key algorithm
              commentaire + encoder_base64("Ex" + std::string(40, 'k')),
              encoder_base64("hello"),     // Base64 of something else

@@ -145,14 +145,14 @@ TEST(Pastille, ImageRefuseeLaisseeIntacte) {
         std::uint32_t largeur, hauteur;
         std::size_t octets;
     } cas[] = {
-        {7, 32, 7 * 32 * 4},
-        {32, 7, 32 * 7 * 4},
-        {32, 32, 32 * 32 * 4 - 1},
-        {32, 32, 32 * 32 * 4 + 1},
-        {32, 32, 31 * 32 * 4},
+        {7, 32, std::size_t{7} * 32 * 4},
+        {32, 7, std::size_t{32} * 7 * 4},
+        {32, 32, std::size_t{32} * 32 * 4 - 1},
+        {32, 32, std::size_t{32} * 32 * 4 + 1},
+        {32, 32, std::size_t{31} * 32 * 4},
         {32, 32, 0},
         {0, 0, 0},
-        {UINT32_MAX, 4, 16 * 4},
+        {UINT32_MAX, 4, std::size_t{16} * 4},
         {65536, 65536, 16},
     };
     for (const auto& c : cas) {

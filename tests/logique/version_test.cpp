@@ -101,12 +101,12 @@ TEST(Version, OrdreDePreseance) {
     for (std::size_t i = 0; i < ordre.size(); ++i) {
         const auto a = lire_version(ordre[i]);
         ASSERT_TRUE(a.has_value()) << ordre[i];
-        EXPECT_TRUE(comparer_versions(*a, *a) == 0) << ordre[i];
+        EXPECT_TRUE(std::is_eq(comparer_versions(*a, *a))) << ordre[i];
         for (std::size_t j = i + 1; j < ordre.size(); ++j) {
             const auto b = lire_version(ordre[j]);
             ASSERT_TRUE(b.has_value()) << ordre[j];
-            EXPECT_TRUE(comparer_versions(*a, *b) < 0) << ordre[i] << " < " << ordre[j];
-            EXPECT_TRUE(comparer_versions(*b, *a) > 0) << ordre[j] << " > " << ordre[i];
+            EXPECT_TRUE(std::is_lt(comparer_versions(*a, *b))) << ordre[i] << " < " << ordre[j];
+            EXPECT_TRUE(std::is_gt(comparer_versions(*b, *a))) << ordre[j] << " > " << ordre[i];
         }
     }
 }
@@ -114,7 +114,8 @@ TEST(Version, OrdreDePreseance) {
 TEST(Version, MetadonneesEtPrefixeSansEffet) {
     for (const auto& [a, b] : {std::pair{"1.0.0+a", "1.0.0+b"}, std::pair{"v1.0.0", "1.0.0+x"},
                                std::pair{"1.0.0-rc.1+x", "v1.0.0-rc.1"}}) {
-        EXPECT_TRUE(comparer_versions(*lire_version(a), *lire_version(b)) == 0) << a << " " << b;
+        EXPECT_TRUE(std::is_eq(comparer_versions(*lire_version(a), *lire_version(b))))
+            << a << " " << b;
     }
 }
 

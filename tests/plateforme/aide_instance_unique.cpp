@@ -20,12 +20,13 @@ int main(int argc, char* argv[]) {
     if (!*prise || arguments.size() < 2 || arguments[1] != "--servir") {
         return 0;
     }
-    instance.sur_seconde_instance([](std::vector<std::string> recus, std::string dossier) {
-        std::string ligne = "recu ";
-        for (std::size_t i = 0; i < recus.size(); ++i) {
-            ligne += (i ? "|" : "") + recus[i];
-        }
-        std::cout << ligne << " @ " << dossier << std::endl;
-    });
+    instance.sur_seconde_instance(
+        [](const std::vector<std::string>& recus, const std::string& dossier) {
+            std::string ligne = "recu ";
+            for (std::size_t i = 0; i < recus.size(); ++i) {
+                ligne += (i ? "|" : "") + recus[i];
+            }
+            std::cout << ligne << " @ " << dossier << std::endl;
+        });
     return QCoreApplication::exec();
 }

@@ -146,7 +146,7 @@ TEST(EntreeAutostart, EntreeActive) {
 // Sets an environment variable for the life of the object.
 class Variable {
 public:
-    Variable(const char* nom, std::optional<std::string> valeur) : nom_(nom) {
+    Variable(const char* nom, const std::optional<std::string>& valeur) : nom_(nom) {
         if (const char* ancienne = std::getenv(nom)) {
             ancienne_ = ancienne;
         }

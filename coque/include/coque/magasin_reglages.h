@@ -15,6 +15,8 @@ namespace coque {
 inline constexpr std::string_view erreur_dossier_configuration = "dossier de configuration";
 
 [[nodiscard]] std::optional<std::filesystem::path> chemin_reglages(const Dossiers& dossiers);
+// The operator's icon as last fetched, beside the settings.
+[[nodiscard]] std::optional<std::filesystem::path> chemin_icone_operateur(const Dossiers& dossiers);
 
 // Never fails: a missing, unreadable or invalid file gives the defaults, silently.
 [[nodiscard]] logique::Reglages lire_reglages(const Dossiers& dossiers);

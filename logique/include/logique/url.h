@@ -43,7 +43,7 @@ struct Hote {
 struct Url {
     // Provided, so that value-initialising a Url (as std::expected does) does not zero it
     // before constructing its members.
-    Url() {}
+    Url() {} // NOLINT(modernize-use-equals-default): `= default` would zero it
 
     std::string schema; // lower case, without ":"
     std::string utilisateur;

@@ -63,7 +63,7 @@ class Ecran:
         numero = recu.decode().strip()
         if not numero:
             self._xvfb.kill()
-            raise RuntimeError("Xvfb n'a pas démarré : " + (self.dossier / "xvfb.log").read_text())
+            raise RuntimeError("Xvfb did not start: " + (self.dossier / "xvfb.log").read_text())
         self.display = f":{numero}"
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DISPLAY": self.display,
                     "HOME": str(self.dossier)}
@@ -171,7 +171,7 @@ class Ecran:
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         affichage = x11.XOpenDisplay(self.display.encode())
         if not affichage:
-            raise RuntimeError(f"écran {self.display} injoignable")
+            raise RuntimeError(f"display {self.display} unreachable")
         try:
             evenement = _Evenement()
             evenement.xclient.type = 33  # ClientMessage
@@ -230,7 +230,7 @@ class Fenetre:
                 etat = self.ecran.etat(self.id)
         return etat
 
-    def attendre(self, condition, secondes=30, quoi="un état de la fenêtre"):
+    def attendre(self, condition, secondes=30, quoi="a window state"):
         """Waits until condition(EtatFenetre) holds; returns that state."""
         dernier = []
 
@@ -238,7 +238,7 @@ class Fenetre:
             dernier[:] = [self.etat()]
             return dernier[0] if condition(dernier[0]) else None
 
-        return attendre(verifier, secondes, lambda: f"{quoi} (dernier état : {dernier[:1]})")
+        return attendre(verifier, secondes, lambda: f"{quoi} (last state: {dernier[:1]})")
 
     def activer(self):
         """Asks the window manager to activate it (raise, focus, restore), as a click does."""

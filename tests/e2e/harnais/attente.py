@@ -29,6 +29,6 @@ def attendre(condition, secondes=30.0, quoi="la condition", intervalle=0.1):
             return valeur
         if time.monotonic() >= fin:
             texte = quoi() if callable(quoi) else quoi
-            raise DelaiDepasse(f"délai de {delai(secondes):g} s dépassé en attendant {texte}")
+            raise DelaiDepasse(f"timed out after {delai(secondes):g} s waiting for {texte}")
         time.sleep(pause)
         pause = min(pause * 2, intervalle)

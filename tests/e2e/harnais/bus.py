@@ -56,7 +56,7 @@ class BoucleGLib:
 
         GLib.idle_add(tache)
         if not fait.wait(delai(30)):
-            raise DelaiDepasse("la boucle GLib ne répond plus")
+            raise DelaiDepasse("the GLib loop no longer answers")
         if "erreur" in resultat:
             raise resultat["erreur"]
         return resultat.get("valeur")
@@ -132,7 +132,7 @@ class Collecteur:
                 if predicat(*recu):
                     return recu
             return None
-        return attendre(trouver, secondes, lambda: f"un signal (reçus : {self.liste()})")
+        return attendre(trouver, secondes, lambda: f"a signal (received: {self.liste()})")
 
 
 class BusPrive:
@@ -150,7 +150,7 @@ class BusPrive:
             stdout=subprocess.PIPE, stderr=open(self.dossier / "dbus-daemon.log", "wb"))
         self.adresse = self._demon.stdout.readline().decode().strip()
         if not self.adresse:
-            raise RuntimeError("dbus-daemon n'a pas démarré : "
+            raise RuntimeError("dbus-daemon did not start: "
                                + (self.dossier / "dbus-daemon.log").read_text())
         self._client = None
         self._ecoute = None
@@ -189,7 +189,7 @@ class BusPrive:
 
     def attendre_nom(self, nom, secondes=30, present=True):
         attendre(lambda: self.nom_present(nom) == present, secondes,
-                 f"le nom {nom} {'présent' if present else 'absent'} sur le bus")
+                 f"the name {nom} {'present' if present else 'absent'} on the bus")
 
     def env(self):
         """Environment for a command-line client (dbus-send, gdbus) of this bus."""

@@ -39,7 +39,7 @@ class _WebSocket:
         while b"\r\n\r\n" not in entete:
             morceau = self.prise.recv(1)
             if not morceau:
-                raise ErreurInspecteur("l'inspecteur a fermé la connexion")
+                raise ErreurInspecteur("the inspector closed the connection")
             entete += morceau
         if b" 101 " not in entete.split(b"\r\n", 1)[0]:
             raise ErreurInspecteur(f"l'inspecteur refuse la connexion : {entete!r}")
@@ -64,7 +64,7 @@ class _WebSocket:
         while len(donnees) < n:
             morceau = self.prise.recv(n - len(donnees))
             if not morceau:
-                raise ErreurInspecteur("l'inspecteur a fermé la connexion")
+                raise ErreurInspecteur("the inspector closed the connection")
             donnees += morceau
         return donnees
 
@@ -80,7 +80,7 @@ class _WebSocket:
             donnees = self._lire(longueur)
             code = premier & 0x0F
             if code == 0x8:
-                raise ErreurInspecteur("l'inspecteur a fermé la connexion")
+                raise ErreurInspecteur("the inspector closed the connection")
             if code in (0x9, 0xA):
                 continue  # ping, pong
             message += donnees
@@ -137,7 +137,7 @@ class Inspecteur:
         finally:
             ws.fermer()
         if "error" in reponse:
-            raise ErreurInspecteur(f"l'inspecteur refuse l'évaluation : {reponse['error']}")
+            raise ErreurInspecteur(f"the inspector refused the evaluation: {reponse['error']}")
         resultat = reponse["result"]
         if "exceptionDetails" in resultat:
             raise ErreurInspecteur(f"erreur dans la page : {resultat['exceptionDetails']}")

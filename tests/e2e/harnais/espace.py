@@ -46,14 +46,14 @@ def verifier_espace_prive():
     for espace in ("mnt", "net"):
         a_nous = _espace_de("self", espace)
         if not any(e not in (None, a_nous) for e in (_espace_de(p, espace) for p in _ancetres())):
-            raise EspaceRefuse(f"pas d'espace de noms {espace} privé : {conseil}")
+            raise EspaceRefuse(f"no private {espace} namespace: {conseil}")
     for ligne in pathlib.Path("/proc/self/mountinfo").read_text().splitlines():
         champs = ligne.split(" - ")[0].split()
         if champs[4] == "/" and any(c.startswith("shared:") for c in champs[6:]):
-            raise EspaceRefuse(f"la racine est un montage partagé : les montages fuiraient ; {conseil}")
+            raise EspaceRefuse(f"the root is a shared mount: mounts would leak; {conseil}")
     interfaces = sorted(nom for _, nom in socket.if_nameindex())
     if interfaces != ["lo"]:
-        raise EspaceRefuse(f"le réseau privé ne doit avoir que lo, il a {interfaces}")
+        raise EspaceRefuse(f"the private network must have only lo, it has {interfaces}")
 
 
 def _lancer(*commande):

@@ -163,7 +163,7 @@ class InstanceTest:
     def __init__(self, certificats, nom="portail.exemple.test", port=None, certificat="valide",
                  https=True):
         if nom not in NOMS:
-            raise ValueError(f"{nom} n'est pas un nom du réseau de test ({', '.join(NOMS)})")
+            raise ValueError(f"{nom} is not a name of the test network ({', '.join(NOMS)})")
         self.nom = nom
         self.https = https
         self.port = port if port is not None else (443 if https else 80)
@@ -326,8 +326,8 @@ class InstanceTest:
     def attendre_requete(self, chemin, secondes=30, apres=0):
         """The first request for `chemin` from index `apres` of requetes(chemin) on."""
         return attendre(lambda: (self.requetes(chemin)[apres:] or [None])[0], secondes,
-                        lambda: f"une requête {chemin} sur {self.origine} "
-                                f"(reçues : {[r.chemin for r in self.requetes()]})")
+                        lambda: f"a request {chemin} on {self.origine} "
+                                f"(received: {[r.chemin for r in self.requetes()]})")
 
     def echecs_tls(self):
         """Handshakes that failed, e.g. a client refusing the certificate (texts from ssl)."""
@@ -336,7 +336,7 @@ class InstanceTest:
 
     def attendre_echec_tls(self, secondes=30):
         return attendre(lambda: (self.echecs_tls() or [None])[0], secondes,
-                        f"un refus de poignée de main TLS sur {self.origine}")
+                        f"a refused TLS handshake on {self.origine}")
 
     # The test pages --------------------------------------------------------------------------
 
@@ -349,7 +349,7 @@ class InstanceTest:
         {page, role, href, titre, coque: typeof window.coque, invoke: typeof coque.invoke}."""
         return attendre(lambda: (self.chargements(role)[apres:] or [None])[0], secondes,
                         lambda: f"le chargement d'une page « {role} » de {self.origine} "
-                                f"(requêtes : {[r.chemin for r in self.requetes()]})")
+                                f"(requests: {[r.chemin for r in self.requetes()]})")
 
     def evenements(self, role="principal"):
         """Details of the coque-bureau events the pages received, in order."""
@@ -362,8 +362,8 @@ class InstanceTest:
         def convient(d):
             return detail is None or (detail(d) if callable(detail) else d == detail)
         return attendre(lambda: next((d for d in self.evenements(role)[apres:] if convient(d)), None),
-                        secondes, lambda: f"un événement coque-bureau {detail!r} "
-                                          f"(reçus : {self.evenements(role)})")
+                        secondes, lambda: f"a coque-bureau event {detail!r} "
+                                          f"(received: {self.evenements(role)})")
 
     def _ordonner(self, ordre, secondes, role):
         identifiant = f"o{next(self._compteur)}"
@@ -379,10 +379,10 @@ class InstanceTest:
                     if en_attente:
                         self._ordres[role].remove(ordre)
                     raise DelaiDepasse(
-                        f"pas de résultat en {delai(secondes):g} s pour {ordre} sur {self.origine} : "
-                        + ("aucune page « " + role + " » ne l'a pris (pages chargées : "
+                        f"no result in {delai(secondes):g} s for {ordre} on {self.origine}: "
+                        + ("no \"" + role + "\" page took it (pages loaded: "
                            + f"{len(self.chargements(role))})" if en_attente
-                           else "la page l'a pris sans répondre"))
+                           else "the page took it without answering"))
                 self._condition.wait(reste)
             return self._resultats.pop(identifiant)
 

@@ -13,7 +13,7 @@ def arreter_tout(arrets, signaler=print):
         try:
             arret()
         except Exception as erreur:  # keep stopping the rest
-            signaler(f"arrêt incomplet : {erreur}")
+            signaler(f"incomplete stop: {erreur}")
 
 
 def _groupe_vivant(pid):

@@ -135,7 +135,7 @@ class ServeurNotifications:
     def _notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout,
                 emetteur):
         if self.erreur_notify:
-            raise dbus.DBusException("notification refusée par le test", name=self.erreur_notify)
+            raise dbus.DBusException("notification refused by the test", name=self.erreur_notify)
         with self._condition:
             if replaces_id and int(replaces_id) in self._affichees:
                 identifiant = int(replaces_id)
@@ -201,11 +201,11 @@ class ServeurNotifications:
         def trouver():
             return next((n for n in self.notifications()[apres:] if predicat(n)), None)
         return attendre(trouver, secondes,
-                        lambda: f"une notification (reçues : {self.notifications()})")
+                        lambda: f"a notification (received: {self.notifications()})")
 
     def attendre_fermeture_demandee(self, identifiant, secondes=30):
         attendre(lambda: identifiant in self.fermetures_demandees(), secondes,
-                 lambda: f"CloseNotification({identifiant}) (reçus : {self.fermetures_demandees()})")
+                 lambda: f"CloseNotification({identifiant}) (received: {self.fermetures_demandees()})")
 
     def invoquer_action(self, identifiant, cle, fermer=True):
         """The user presses an action: ActionInvoked(id, key), then, like desktop servers do for a

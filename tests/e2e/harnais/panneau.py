@@ -84,7 +84,7 @@ class _Veilleur(dbus.service.Object):
     def Get(self, interface, nom):
         proprietes = self._proprietes()
         if interface != SERVICE or nom not in proprietes:
-            raise dbus.DBusException(f"pas de propriété {interface}.{nom}",
+            raise dbus.DBusException(f"no property {interface}.{nom}",
                                      name="org.freedesktop.DBus.Error.UnknownProperty")
         return proprietes[nom]
 
@@ -94,7 +94,7 @@ class _Veilleur(dbus.service.Object):
 
     @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ssv", out_signature="")
     def Set(self, interface, nom, valeur):
-        raise dbus.DBusException("propriétés en lecture seule",
+        raise dbus.DBusException("read-only properties",
                                  name="org.freedesktop.DBus.Error.PropertyReadOnly")
 
     @dbus.service.signal(SERVICE, signature="s")
@@ -216,7 +216,7 @@ class ElementNotification:
         """The visible menu entry with this label (mnemonic markers ignored)."""
         entrees = [e for e in self.menu(ouvrir).a_plat() if e.libelle == libelle and e.visible]
         if not entrees:
-            raise LookupError(f"pas d'entrée « {libelle} » dans le menu")
+            raise LookupError(f"no entry \"{libelle}\" in the menu")
         return entrees[0]
 
     def cliquer(self, entree):
@@ -331,4 +331,4 @@ class Panneau:
                 if element in presents:
                     return ElementNotification(self.bus, *element)
             return None
-        return attendre(trouver, secondes, "un élément dans la zone de notification")
+        return attendre(trouver, secondes, "an item in the notification area")

@@ -14,7 +14,7 @@ def _morceau(genre, donnees):
 def encoder_png(largeur, hauteur, rgba):
     """Encodes 8-bit RGBA pixels (rows top to bottom) as a PNG file's bytes."""
     if len(rgba) != largeur * hauteur * 4:
-        raise ValueError("taille des pixels incohérente")
+        raise ValueError("pixel buffer size does not match")
     ligne = largeur * 4
     brut = b"".join(b"\x00" + rgba[y * ligne:(y + 1) * ligne] for y in range(hauteur))
     return (b"\x89PNG\r\n\x1a\n"

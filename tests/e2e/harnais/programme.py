@@ -57,7 +57,7 @@ class Programme:
         try:
             return self.processus.wait(delai(secondes))
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"le programme tourne encore après {delai(secondes):g} s") from None
+            raise AssertionError(f"the program still runs after {delai(secondes):g} s") from None
 
     def arreter(self):
         """SIGTERM to the program's process group, then SIGKILL to what is left of it."""
@@ -106,7 +106,7 @@ class Programme:
             except AssertionError:
                 if not vivant:
                     raise AssertionError(
-                        f"le programme s'est arrêté ({self.processus.returncode}) sans écrire "
+                        f"the program ended ({self.processus.returncode}) without writing "
                         f"/{motif}/ ; journal : {self.utilisateur.messages()[-15:]} ; "
                         f"stderr : {self.erreurs()[-2000:]}") from None
                 return None
@@ -145,13 +145,13 @@ class Programme:
         follows the window if Qt replaces its X window."""
         def trouver():
             if not self.en_cours():
-                raise AssertionError(f"le programme s'est arrêté ({self.processus.returncode}) ; "
+                raise AssertionError(f"the program ended ({self.processus.returncode}); "
                                      f"stderr : {self.erreurs()[-2000:]}")
             for fenetre in self.fenetres():
                 if not visible or fenetre.etat().visible:
                     return fenetre
             return None
-        return attendre(trouver, secondes, f"la fenêtre du programme {self.pid}")
+        return attendre(trouver, secondes, f"the window of program {self.pid}")
 
     def capture(self, nom, fenetre=None):
         """Screenshot of the screen (or of a window) saved as <captures>/<nom>.png."""

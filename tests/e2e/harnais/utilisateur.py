@@ -104,7 +104,7 @@ class Utilisateur:
             except ValueError:
                 return None  # caught between two writes
             return valeur if valeur is not None and condition(valeur) else None
-        return attendre(lire, secondes, lambda: f"des réglages attendus (fichier : {self.reglages_texte()!r})")
+        return attendre(lire, secondes, lambda: f"the expected settings (file: {self.reglages_texte()!r})")
 
     def ecrire_icone(self, contenu):
         self.dossier_app.mkdir(parents=True, exist_ok=True)
