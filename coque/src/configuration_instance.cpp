@@ -21,20 +21,20 @@ void Application::configurer_instance(const std::string& adresse,
         fin(echec(logique::texte_code_adresse(instance.error())));
         return;
     }
-    sonder_instance(
-        *instance, [this, instance = *instance, fin = std::move(fin)](auto marque) mutable {
-            if (!marque) {
-                if (marque.error() != ErreurSonde::interrompue) {
-                    fin(echec(marque.error() == ErreurSonde::injoignable ? "injoignable"
-                                                                         : "pas_une_instance"));
-                }
-                return; // the program is leaving: nobody is waiting for the answer
+    sonder_instance(*instance, [this, instance = *instance,
+                                fin = std::move(fin)](auto marque) mutable {
+        if (!marque) {
+            if (marque.error().genre != ErreurSonde::interrompue) {
+                fin(echec(marque.error().genre == ErreurSonde::injoignable ? "injoignable"
+                                                                           : "pas_une_instance"));
             }
-            f_.executeur.lancer([this, instance = std::move(instance), marque = std::move(*marque),
-                                 fin = std::move(fin)]() mutable {
-                enregistrer_instance(std::move(instance), std::move(marque), std::move(fin));
-            });
+            return; // the program is leaving: nobody is waiting for the answer
+        }
+        f_.executeur.lancer([this, instance = std::move(instance), marque = std::move(*marque),
+                             fin = std::move(fin)]() mutable {
+            enregistrer_instance(std::move(instance), std::move(marque), std::move(fin));
         });
+    });
 }
 
 // On a worker: the settings and, the first time, the launch at sign-in.

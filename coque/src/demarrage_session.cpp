@@ -1,5 +1,6 @@
 // Launch at sign-in: the desktop holds the registration; the program asks it every time.
 #include "coque/application.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
 
@@ -9,7 +10,8 @@ std::expected<bool, std::string> Application::demarrage_actif() const {
 
 std::expected<bool, std::string> Application::changer_demarrage(bool actif) {
     if (auto change = f_.demarrage.changer(actif); !change) {
-        journaliser("lancement à l'ouverture de session : " + change.error());
+        journaliser("lancement à l'ouverture de session : " +
+                    logique::extrait_journal(change.error()));
         return std::unexpected(change.error());
     }
     journaliser(std::string("lancement à l'ouverture de session : ") + (actif ? "oui" : "non"));

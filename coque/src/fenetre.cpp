@@ -1,6 +1,8 @@
 // The main window as the rest of the shell sees it: bringing it to the user, its display name.
 #include "coque/application.h"
+#include "logique/adresse.h"
 #include "logique/textes.h"
+#include "logique/url.h"
 
 namespace coque {
 
@@ -14,9 +16,33 @@ void Application::montrer_fenetre() {
     (void)f_.fenetre.focaliser();
 }
 
+bool Application::page_de_l_instance() const {
+    if (!f_.fenetre.existe()) {
+        return false;
+    }
+    const auto adresse = f_.fenetre.adresse_courante();
+    const auto instance = etat_.adresse_instance.lire();
+    if (!adresse || !instance) {
+        return false;
+    }
+    const auto page = logique::analyser_url(*adresse);
+    return page && logique::meme_origine(*page, *instance);
+}
+
 void Application::contenu_web_arrete(const std::string& raison) {
-    journaliser("page web arrêtée (" + raison + ") : rechargement");
-    (void)f_.fenetre.recharger();
+    const auto maintenant = f_.horloge.secondes_unix();
+    const auto decision = etat_.reprise_page.modifier(
+        [&](logique::EtatReprise& reprise) { return logique::apres_arret(reprise, maintenant); });
+    // A page that crashes at every load would fill the log: one line per step of the wait.
+    if (decision.nouvelle_etape) {
+        journaliser("page web arrêtée (" + raison + ") : rechargement" +
+                    (decision.delai == logique::premier_delai_reprise
+                         ? std::string()
+                         : " dans " + std::to_string(decision.delai) + " s"));
+    }
+    f_.executeur.apres(std::chrono::seconds(decision.delai), [this] {
+        f_.executeur.sur_fil_principal([this] { (void)f_.fenetre.recharger(); });
+    });
 }
 
 std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {

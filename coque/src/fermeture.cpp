@@ -4,6 +4,7 @@
 // minimised instead, and stays in the dock or task bar.
 #include "coque/application.h"
 #include "logique/notification.h"
+#include "logique/texte_journal.h"
 #include "logique/textes.h"
 
 #include <utility>
@@ -45,7 +46,7 @@ void Application::expliquer_fermeture(bool zone_affichee) {
         std::string::npos);
     if (auto affichee = f_.notifications.afficher(logique::texte_notification(*titre), corps);
         !affichee) {
-        journaliser("notification impossible : " + affichee.error());
+        journaliser("notification impossible : " + logique::extrait_journal(affichee.error()));
     }
 }
 

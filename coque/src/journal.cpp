@@ -1,5 +1,7 @@
 #include "coque/journal.h"
 
+#include "logique/texte_journal.h"
+
 #include <QFile>
 #include <string>
 
@@ -10,7 +12,8 @@ void Journal::journaliser(std::string_view texte) const noexcept {
         // The time is the moment of the call, taken before any file work.
         std::string ligne = std::to_string(horloge_.secondes_unix());
         ligne += ' ';
-        ligne += texte;
+        // One message, one line, whatever outside text it quotes.
+        ligne += logique::ligne_journal(texte);
         ligne += '\n';
 
         const auto dossier = dossiers_.donnees_locales();

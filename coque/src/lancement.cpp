@@ -6,6 +6,7 @@
 #include "logique/adresse.h"
 #include "logique/lien_appel.h"
 #include "logique/origines_coque.h"
+#include "logique/reduction.h"
 #include "logique/resultats_pont.h"
 #include "telephone/configuration.h"
 
@@ -31,7 +32,8 @@ std::optional<logique::ImageRgba> Application::lire_icone_stockee() const {
     if (!image) {
         return std::nullopt;
     }
-    return std::move(*image);
+    // Scaled down once here: every tray image is drawn from it.
+    return logique::reduire_image(*image, logique::cote_max_icone);
 }
 
 std::expected<void, std::string> Application::preparer(bool minimise,

@@ -1,5 +1,6 @@
 // The account language reported by the softphone: kept in memory and in the settings.
 #include "coque/application.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
 
@@ -22,7 +23,7 @@ void Application::appliquer_langue_compte(std::string_view texte) {
     }
 
     if (*langue != precedente) {
-        journaliser("langue du compte : " + code);
+        journaliser("langue du compte : " + logique::extrait_journal(code));
         rafraichir_icone();
     }
 }

@@ -5,6 +5,8 @@
 #include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/png.h"
+#include "logique/reduction.h"
+#include "logique/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <filesystem>
@@ -27,18 +29,23 @@ void Application::sonder_instance(const logique::Url& instance, FinSonde fin) {
                         .taille_max = taille_max_marque};
     f_.http.obtenir(std::move(requete), [fin = std::move(fin)](auto reponse) {
         if (!reponse) {
-            fin(std::unexpected(reponse.error() == ErreurHttp::interrompue
-                                    ? ErreurSonde::interrompue
-                                    : ErreurSonde::injoignable));
+            fin(std::unexpected(EchecSonde{reponse.error().interrompue ? ErreurSonde::interrompue
+                                                                       : ErreurSonde::injoignable,
+                                           reponse.error().texte}));
             return;
         }
-        if (!statut_succes(reponse->statut) || !reponse->corps) {
-            fin(std::unexpected(ErreurSonde::pas_une_instance));
+        if (!statut_succes(reponse->statut)) {
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance,
+                                           "status " + std::to_string(reponse->statut)}));
+            return;
+        }
+        if (!reponse->corps) {
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, reponse->erreur_corps}));
             return;
         }
         auto marque = logique::lire_marque(*reponse->corps);
         if (!marque) {
-            fin(std::unexpected(ErreurSonde::pas_une_instance));
+            fin(std::unexpected(EchecSonde{ErreurSonde::pas_une_instance, "not a brand record"}));
             return;
         }
         fin(std::move(*marque));
@@ -52,10 +59,12 @@ void Application::rafraichir_marque() {
     }
     sonder_instance(*instance, [this, instance = *instance](auto marque) {
         if (!marque) {
-            if (marque.error() != ErreurSonde::interrompue) {
-                journaliser(std::string("marque non lue : ") +
-                            (marque.error() == ErreurSonde::injoignable ? "injoignable"
-                                                                        : "pas_une_instance"));
+            const auto& echec = marque.error();
+            if (echec.genre != ErreurSonde::interrompue) {
+                journaliser(
+                    std::string("marque non lue : ") +
+                    (echec.genre == ErreurSonde::injoignable ? "injoignable" : "pas_une_instance") +
+                    " (" + logique::extrait_journal(echec.raison) + ")");
             }
             return;
         }
@@ -96,7 +105,7 @@ void Application::rafraichir_icone_operateur(const logique::Url& instance,
                      .entetes = {agent_utilisateur()},
                      .taille_max = logique::taille_max_icone},
                     [this](auto reponse) {
-                        if (!reponse && reponse.error() == ErreurHttp::interrompue) {
+                        if (!reponse && reponse.error().interrompue) {
                             return;
                         }
                         std::optional<std::string> png;
@@ -126,7 +135,8 @@ void Application::enregistrer_icone_operateur(const std::optional<std::string>& 
             std::filesystem::create_directories(chemin->parent_path(), ignoree);
             (void)remplacer_fichier(*chemin, chemin->string() + ".tmp", *png);
         }
-        etat_.icone_operateur.ecrire(std::move(*image));
+        // Scaled down once here: every tray image is drawn from it.
+        etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));
     }
     rafraichir_icone();
 }

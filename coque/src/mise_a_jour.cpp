@@ -2,7 +2,8 @@
 // version is downloaded and verified at once, but installed only when no call is in progress.
 #include "coque/application.h"
 #include "logique/manifeste.h"
-#include "logique/minisign.h"
+#include "logique/paquet_signe.h"
+#include "logique/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <chrono>
@@ -17,6 +18,18 @@ constexpr auto attente_appel = 30s;
 // Far above any build of the program; a server sending more is not sending our package.
 constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
 
+// The package's signature, and what it vouches for: a newer version, the one announced, for
+// this platform.
+std::expected<logique::PaquetSigne, std::string>
+verifier_paquet(std::string_view version_annoncee, std::string_view signature,
+                std::span<const std::uint8_t> paquet) {
+    return logique::verifier_paquet({.cle_publique = configuration::cle_publique_maj,
+                                     .version_courante = configuration::version,
+                                     .version_annoncee = version_annoncee,
+                                     .plateforme = configuration::plateforme_paquet},
+                                    signature, paquet);
+}
+
 } // namespace
 
 void Application::demarrer_mises_a_jour() {
@@ -26,7 +39,7 @@ void Application::demarrer_mises_a_jour() {
 void Application::passe_mise_a_jour() {
     chercher_mise_a_jour([this](std::optional<std::string> erreur) {
         if (erreur) {
-            journaliser("mise à jour : " + *erreur);
+            journaliser("mise à jour : " + logique::extrait_journal(*erreur));
         }
         f_.executeur.apres(intervalle, [this] { passe_mise_a_jour(); });
     });
@@ -45,11 +58,12 @@ void Application::chercher_mise_a_jour(FinMiseAJour fin) {
 
 void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste,
                                      FinMiseAJour fin) {
-    if (!manifeste && manifeste.error() == ErreurHttp::interrompue) {
+    if (!manifeste && manifeste.error().interrompue) {
         return; // the program is leaving: the pass just ends
     }
     if (!manifeste || !manifeste->corps) {
-        fin("Manifest request failed");
+        fin("Manifest request failed: " +
+            (manifeste ? manifeste->erreur_corps : manifeste.error().texte));
         return;
     }
     if (!statut_succes(manifeste->statut)) {
@@ -67,19 +81,19 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
         return;
     }
     auto nouvelle = std::move(**annonce);
-    journaliser("mise à jour " + std::string(configuration::version) + " → " + nouvelle.version +
-                " : téléchargement");
+    journaliser("mise à jour " + std::string(configuration::version) + " → " +
+                logique::extrait_journal(nouvelle.version) + " : téléchargement");
     auto requete = RequeteHttp{.adresse = nouvelle.url,
                                .entetes = {},
                                .limite = std::chrono::minutes(30),
                                .taille_max = taille_max_paquet};
     f_.http.obtenir(std::move(requete), [this, nouvelle = std::move(nouvelle),
                                          fin = std::move(fin)](auto paquet) mutable {
-        if (!paquet && paquet.error() == ErreurHttp::interrompue) {
+        if (!paquet && paquet.error().interrompue) {
             return;
         }
         if (!paquet) {
-            fin("Download request failed");
+            fin("Download request failed: " + paquet.error().texte);
             return;
         }
         if (!statut_succes(paquet->statut)) {
@@ -87,20 +101,19 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
             return;
         }
         if (!paquet->corps) {
-            fin("Download request failed");
+            fin("Download request failed: " + paquet->erreur_corps);
             return;
         }
         // Checking the signature of a large package is a worker's job, not the network's.
         f_.executeur.lancer([this, nouvelle = std::move(nouvelle),
                              corps = std::move(*paquet->corps), fin = std::move(fin)]() mutable {
             std::vector<std::uint8_t> octets(corps.begin(), corps.end());
-            if (auto verifie = logique::verifier_minisign(configuration::cle_publique_maj,
-                                                          nouvelle.signature, octets);
-                !verifie) {
-                fin(verifie.error());
+            const auto signe = verifier_paquet(nouvelle.version, nouvelle.signature, octets);
+            if (!signe) {
+                fin(signe.error());
                 return;
             }
-            installer_apres_appel(nouvelle.version, std::move(octets), nouvelle.signature,
+            installer_apres_appel(signe->version, std::move(octets), nouvelle.signature,
                                   std::move(fin));
         });
     });
@@ -120,9 +133,7 @@ void Application::installer_apres_appel(std::string nouvelle_version,
     }
     journaliser("mise à jour " + nouvelle_version + " : installation");
     // Checked again right before it replaces the program.
-    if (auto verifie =
-            logique::verifier_minisign(configuration::cle_publique_maj, signature, paquet);
-        !verifie) {
+    if (auto verifie = verifier_paquet(nouvelle_version, signature, paquet); !verifie) {
         fin(verifie.error());
         return;
     }

@@ -2,8 +2,19 @@
 #include "coque/application.h"
 #include "logique/acces_pont.h"
 #include "logique/adresse.h"
+#include "logique/mailto.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
+namespace {
+
+// A mail link reaches the mail program with its message fields only (never attach=...).
+std::string pour_le_bureau(const std::string& adresse) {
+    const auto url = logique::analyser_url(adresse);
+    return url && url->schema == "mailto" ? logique::mailto_epure(*url) : adresse;
+}
+
+} // namespace
 
 bool Application::sur_navigation(const std::string& adresse) {
     const auto maintenant = std::max<std::int64_t>(f_.horloge.secondes_unix(), 0);
@@ -15,7 +26,7 @@ bool Application::sur_navigation(const std::string& adresse) {
 }
 
 void Application::sur_nouvelle_fenetre(const std::string& adresse) {
-    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse), adresse);
+    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse, page_de_l_instance()), adresse);
 }
 
 void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
@@ -25,8 +36,9 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
     case Genre::autoriser:
         break;
     case Genre::ouvrir_dehors:
-        if (auto ouvert = f_.ouvreur.ouvrir(adresse); !ouvert) {
-            journaliser("ouverture dans le navigateur impossible : " + ouvert.error());
+        if (auto ouvert = f_.ouvreur.ouvrir(pour_le_bureau(adresse)); !ouvert) {
+            journaliser("ouverture dans le navigateur impossible : " +
+                        logique::extrait_journal(ouvert.error()));
         }
         break;
     case Genre::composer:
@@ -34,7 +46,7 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
         break;
     case Genre::refuser:
         // Only the scheme: the rest of the address may carry a number or a token.
-        journaliser("navigation refusée (" + decision.schema + ")");
+        journaliser("navigation refusée (" + logique::extrait_journal(decision.schema) + ")");
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include "coque/application.h"
 #include "logique/notification.h"
 #include "logique/signal.h"
+#include "logique/texte_journal.h"
 
 namespace coque {
 
@@ -24,7 +25,8 @@ void Application::afficher_notification_appel(const std::string& titre, const st
         {logique::texte_notification(titre), logique::texte_notification(corps),
          logique::texte_notification(repondre), logique::texte_notification(refuser)});
     if (!affichee) {
-        journaliser("notification d'appel impossible : " + affichee.error());
+        journaliser("notification d'appel impossible : " +
+                    logique::extrait_journal(affichee.error()));
         return;
     }
     etat_.notification_appel.modifier([&](std::optional<IdNotification>& memorisee) {

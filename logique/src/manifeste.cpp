@@ -3,6 +3,7 @@
 #include "logique/base64.h"
 #include "logique/json_strict.h"
 #include "logique/minisign.h"
+#include "logique/url.h"
 #include "logique/version.h"
 
 namespace logique {
@@ -104,6 +105,10 @@ std::expected<Manifeste, std::string> lire_manifeste(std::string_view texte,
     auto minisig = texte_minisig(std::move(*signature));
     if (!minisig) {
         return std::unexpected(minisig.error());
+    }
+    // Over anything but https, anyone on the way could swap in another signed package.
+    if (const auto adresse = analyser_url(*url); !adresse || adresse->schema != "https") {
+        return std::unexpected("manifest " + ou + "package address is not https");
     }
     manifeste.url = std::move(*url);
     manifeste.signature = std::move(*minisig);

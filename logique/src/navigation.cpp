@@ -129,9 +129,9 @@ DecisionNavigation decider_navigation(EtatNavigation& etat, std::string_view adr
     return ouvrir_dehors();
 }
 
-DecisionNavigation decider_nouvelle_fenetre(std::string_view adresse) {
+DecisionNavigation decider_nouvelle_fenetre(std::string_view adresse, bool depuis_instance) {
     if (est_lien_appel(adresse)) {
-        return decider_lien_appel(adresse);
+        return depuis_instance ? decider_lien_appel(adresse) : refuser(schema_ecrit(adresse));
     }
     const auto url = analyser_url(adresse);
     if (!url) {

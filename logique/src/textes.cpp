@@ -111,10 +111,17 @@ std::string texte_infobulle(const InstantaneIcone& instantane) {
         proprietaire = nom_produit(instantane.langue);
     }
     // The cut counts characters of the decoded text, so invalid bytes count as one U+FFFD each.
+    // Control characters are dropped: the brand is plain text on one line of its own.
     std::string texte;
-    const std::u32string caracteres = decoder_utf8(proprietaire);
-    for (std::size_t i = 0; i < caracteres.size() && i < longueur_proprietaire; ++i) {
-        ajouter_utf8(texte, caracteres[i]);
+    std::size_t gardes = 0;
+    for (const char32_t c : decoder_utf8(proprietaire)) {
+        if (gardes == longueur_proprietaire) {
+            break;
+        }
+        if (!interdit_sur_une_ligne(c)) {
+            ajouter_utf8(texte, c);
+            ++gardes;
+        }
     }
     texte += '\n';
     texte += texte_statut(instantane.langue, instantane.instance_presente, instantane.ligne);

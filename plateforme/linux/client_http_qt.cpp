@@ -29,6 +29,8 @@ public:
         demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);
+        // One protocol less to trust: the few small requests gain nothing from HTTP/2.
+        demande.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         for (const auto& [nom, valeur] : requete_.entetes) {
             demande.setRawHeader(QByteArray::fromStdString(nom), QByteArray::fromStdString(valeur));
         }
@@ -37,7 +39,11 @@ public:
         connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
         connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
         // A total limit: a server dripping one byte a second must not keep us waiting.
-        QTimer::singleShot(requete_.limite, this, [this] { terminer(); });
+        QTimer::singleShot(requete_.limite, this, [this] {
+            noter_raison("no complete answer within " +
+                         std::to_string(requete_.limite.count() / 1000) + " s");
+            terminer();
+        });
     }
 
     // `interrompre`: the program is leaving; the request ends as interrupted, whatever came.
@@ -46,13 +52,16 @@ public:
             return;
         }
         termine_ = true;
+        noter_raison("request ended");
         if (interrompre) {
-            fin_(std::unexpected(coque::ErreurHttp::interrompue));
+            fin_(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
         } else if (!reponse_obtenue_) {
-            fin_(std::unexpected(coque::ErreurHttp::sans_reponse));
+            fin_(std::unexpected(coque::ErreurHttp{raison_}));
         } else {
             if (complet_ && !trop_grand_) {
                 resultat_.corps = corps_.toStdString();
+            } else {
+                resultat_.erreur_corps = raison_;
             }
             fin_(std::move(resultat_));
         }
@@ -79,6 +88,7 @@ private:
         if (requete_.taille_max != 0 &&
             static_cast<std::uint64_t>(corps_.size()) > requete_.taille_max) {
             trop_grand_ = true;
+            noter_raison("body larger than " + std::to_string(requete_.taille_max) + " bytes");
             terminer();
         }
     }
@@ -95,7 +105,17 @@ private:
                                           erreur <= QNetworkReply::UnknownContentError) ||
                                          (erreur >= QNetworkReply::InternalServerError &&
                                           erreur <= QNetworkReply::UnknownServerError)));
+        if (!complet_) {
+            noter_raison(reponse_->errorString().toStdString());
+        }
         terminer();
+    }
+
+    // The first reason given is the one reported.
+    void noter_raison(std::string raison) {
+        if (raison_.empty()) {
+            raison_ = std::move(raison);
+        }
     }
 
     coque::RequeteHttp requete_;
@@ -108,6 +128,7 @@ private:
     bool complet_ = false;
     bool trop_grand_ = false;
     bool termine_ = false;
+    std::string raison_;
 };
 
 } // namespace
@@ -131,7 +152,7 @@ void ClientHttpQt::obtenir(coque::RequeteHttp requete, Fin fin) {
         [this, requete = std::move(requete), fin = std::move(fin)]() mutable {
             // The thread runs until destruction: a request after arreter() is answered here.
             if (arrete_.load()) {
-                fin(std::unexpected(coque::ErreurHttp::interrompue));
+                fin(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
                 return;
             }
             (new Echange(std::move(requete), std::move(fin), requetes_))->demarrer();

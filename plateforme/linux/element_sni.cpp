@@ -45,7 +45,11 @@ InfobulleSni infobulle_sni(const std::string& infobulle) {
         resultat.titre = depuis(infobulle);
     } else {
         resultat.titre = depuis(std::string_view(infobulle).substr(0, fin_ligne));
-        resultat.texte = depuis(std::string_view(infobulle).substr(fin_ligne + 1));
+        // Panels read the description as markup: it is plain text here.
+        resultat.texte = depuis(std::string_view(infobulle).substr(fin_ligne + 1))
+                             .replace(QLatin1Char('&'), QLatin1String("&amp;"))
+                             .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+                             .replace(QLatin1Char('>'), QLatin1String("&gt;"));
     }
     return resultat;
 }

@@ -1,11 +1,17 @@
 #include "installateur_programme.h"
 
 #include "coque/fichier_durable.h"
+#include "logique/executable.h"
 
 namespace plateforme {
 
 std::expected<void, std::string>
 InstallateurProgramme::installer(std::span<const std::uint8_t> paquet) {
+    // A signed file that this machine cannot run would leave no program to start again.
+    if (auto executable = logique::verifier_executable(paquet, logique::machine_courante());
+        !executable) {
+        return std::unexpected(executable.error());
+    }
     const auto dossier = programme_.parent_path();
     // Same folder, so the rename is atomic; a running program keeps its old file open meanwhile.
     const auto temporaire = dossier / ("." + programme_.filename().string() + ".maj");

@@ -1,5 +1,5 @@
 // Installing an update on Linux: the package is the new program itself, written beside the
-// running one and renamed over it in one step.
+// running one and renamed over it in one step, once it shows to be a program for this machine.
 #pragma once
 
 #include "coque/installateur.h"

@@ -60,6 +60,8 @@ void preparer_moteur() {
     // sees each request's initiator, which a page cannot forge.
     QWebEngineUrlScheme ipc(nom_schema(schema_ipc));
     ipc.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // LocalAccessAllowed stays: without it the first-run page (a local scheme) cannot reach the
+    // bridge, and set-up fails.
     ipc.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
                  QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(ipc);
@@ -73,6 +75,9 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     // The engine denies local pages every request to a non-local scheme, the bridge's included,
     // unless this is set; the first-run page's security policy still limits it to the bridge.
     profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // Pages open no window without a click (the engine's popup blocker); the new-window handler
+    // also drops any request the engine does not report as the user's.
+    profil->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Links to schemes the engine does not load (tel:, mailto:...) reach the navigation policy
     // even when no click preceded them; the policy decides and logs, the engine opens nothing.
     profil->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);

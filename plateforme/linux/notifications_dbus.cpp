@@ -40,12 +40,17 @@ NotificationsDbus::NotificationsDbus() : connexion_(QDBusConnection::sessionBus(
     connexion_.connect(service, chemin, interface_notifications,
                        QStringLiteral("NotificationClosed"), this,
                        SLOT(notification_fermee(uint, uint)));
-    // Another server (a new desktop session, a restarted daemon) may take other markup.
+    // Another server (a new desktop session, a restarted daemon) may take other markup, and
+    // numbers its notifications afresh: our old ids may now be another program's.
     auto* guetteur = new QDBusServiceWatcher(service, connexion_,
                                              QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(guetteur, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
         const std::scoped_lock verrou(verrou_);
         balisage_.reset();
+        perimes_.insert(appels_.begin(), appels_.end());
+        perimes_.insert(simples_.begin(), simples_.end());
+        appels_.clear();
+        simples_.clear();
     });
 }
 
@@ -116,7 +121,10 @@ NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
     if (reponse.arguments().isEmpty()) {
         return std::unexpected(std::string("réponse du serveur de notifications sans numéro"));
     }
-    return reponse.arguments().constFirst().toUInt();
+    const coque::IdNotification id = reponse.arguments().constFirst().toUInt();
+    const std::scoped_lock verrou(verrou_);
+    perimes_.erase(id); // the new server gave the number to us again
+    return id;
 }
 
 bool NotificationsDbus::corps_balise() {
@@ -144,6 +152,10 @@ void NotificationsDbus::masquer(coque::IdNotification id) {
         const std::scoped_lock verrou(verrou_);
         appels_.erase(id);
         simples_.erase(id);
+        // An id from before a server change is not ours to close any more.
+        if (perimes_.erase(id) != 0) {
+            return;
+        }
     }
     auto message = appel(QStringLiteral("CloseNotification"));
     message << uint{id};

@@ -42,6 +42,8 @@ private:
     std::mutex verrou_; // guards everything below
     std::set<coque::IdNotification> appels_;
     std::set<coque::IdNotification> simples_;
+    // Ids of a previous server, still held by the core: never closed on the new server.
+    std::set<coque::IdNotification> perimes_;
     std::optional<bool> balisage_; // the server's "body-markup", asked once per server
     std::function<void(coque::IdNotification, std::string)> activation_appel_;
     std::function<void()> activation_simple_;

@@ -60,7 +60,12 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
     scripts().insert(script_pont());
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& demande) {
-                // Not calling openIn() declines the window: the shell never opens a second one.
+                // A script alone could dial or open browser tabs at will: only what the user
+                // clicked goes on. Not calling openIn() declines the window: the shell never
+                // opens a second one.
+                if (!demande.isUserInitiated()) {
+                    return;
+                }
                 gestionnaires_.nouvelle_fenetre(
                     demande.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
             });

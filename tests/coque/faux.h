@@ -310,13 +310,14 @@ private:
     }
     void repondre(Echange& echange, bool arrete, std::optional<coque::ReponseHttp> reponse) {
         if (arrete) {
-            echange.fin(std::unexpected(coque::ErreurHttp::interrompue));
+            echange.fin(std::unexpected(coque::ErreurHttp{"the program is ending", true}));
         } else if (!reponse) {
-            echange.fin(std::unexpected(coque::ErreurHttp::sans_reponse));
+            echange.fin(std::unexpected(coque::ErreurHttp{"no answer in the test table"}));
         } else {
             if (reponse->corps && echange.requete.taille_max != 0 &&
                 reponse->corps->size() > echange.requete.taille_max) {
                 reponse->corps.reset();
+                reponse->erreur_corps = "body too large";
             }
             echange.fin(std::move(*reponse));
         }

@@ -186,8 +186,11 @@ TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
     EXPECT_TRUE(naviguer("https://portail.exemple.fr/autre/page"));
     EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
     EXPECT_FALSE(naviguer("mailto:contact@exemple.fr"));
-    EXPECT_EQ(bureau.ouvreur.ouvertes, (std::vector<std::string>{"https://ailleurs.exemple.com/",
-                                                                 "mailto:contact@exemple.fr"}));
+    EXPECT_FALSE(naviguer("mailto:contact@exemple.fr?attach=/etc/passwd&subject=Bonjour"));
+    EXPECT_EQ(
+        bureau.ouvreur.ouvertes,
+        (std::vector<std::string>{"https://ailleurs.exemple.com/", "mailto:contact@exemple.fr",
+                                  "mailto:contact@exemple.fr?subject=Bonjour"}));
     EXPECT_FALSE(naviguer("javascript:alert(1)"));
     EXPECT_FALSE(naviguer("tel:pas-de-numero"));
     EXPECT_NE(bureau.journal().find("navigation refusée (javascript)\n"), std::string::npos);
@@ -206,6 +209,16 @@ TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
     bureau.ouvreur.erreur.reset();
     bureau.fenetre.gestionnaires.nouvelle_fenetre("https://portail.exemple.fr/aide");
     EXPECT_EQ(bureau.ouvreur.ouvertes.back(), "https://portail.exemple.fr/aide");
+
+    // A call link asked as a new window dials only from the instance's own page.
+    for (const char* page : {"https://sso.exemple.com/login", "coque://local/index.html"}) {
+        bureau.fenetre.adresse = page;
+        bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
+        EXPECT_EQ(app().etat().numero_en_attente.lire(), "+33123456789") << page;
+    }
+    bureau.fenetre.adresse = "https://portail.exemple.fr/telephone/";
+    bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
+    EXPECT_EQ(app().etat().numero_en_attente.lire(), "0612345678");
 }
 
 TEST_F(FenetreTest, PermissionsSeulementPourLInstance) {
@@ -243,10 +256,23 @@ namespace {
 TEST(ContenuWeb, UnePageArreteeEstRechargeeEtJournalisee) {
     essais::Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.attendre();                    // the brand refresh
+    bureau.executeur.oublier_differees(); // the update schedule
     bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    EXPECT_EQ(bureau.executeur.delais(),
+              std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+    ASSERT_TRUE(bureau.executeur.executer_un());
     EXPECT_EQ(bureau.fenetre.demandes.back(), "recharger");
     EXPECT_TRUE(
         bureau.journal().ends_with("page web arrêtée (plantage, code 11) : rechargement\n"));
+
+    // Crashing again at once: the wait doubles, one line per step.
+    bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+    EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(4000));
+    EXPECT_TRUE(bureau.journal().ends_with(
+        "page web arrêtée (plantage, code 11) : rechargement dans 2 s\n"
+        "1765843200 page web arrêtée (plantage, code 11) : rechargement dans 4 s\n"));
 }
 
 } // namespace

@@ -185,11 +185,17 @@ TEST_F(MarqueTest, EchecDeSondeJournaliseEtGardeTout) {
     bureau.http.reponses.clear();
     bureau.application->rafraichir_marque();
     bureau.attendre();
-    EXPECT_TRUE(bureau.journal().ends_with("marque non lue : injoignable\n"));
+    EXPECT_TRUE(
+        bureau.journal().ends_with("marque non lue : injoignable (no answer in the test table)\n"));
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(500, "");
     bureau.application->rafraichir_marque();
     bureau.attendre();
-    EXPECT_TRUE(bureau.journal().ends_with("marque non lue : pas_une_instance\n"));
+    EXPECT_TRUE(bureau.journal().ends_with("marque non lue : pas_une_instance (status 500)\n"));
+    bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, "[]");
+    bureau.application->rafraichir_marque();
+    bureau.attendre();
+    EXPECT_TRUE(
+        bureau.journal().ends_with("marque non lue : pas_une_instance (not a brand record)\n"));
     EXPECT_EQ(bureau.application->etat().reglages.lire().marque, "Opérateur");
 }
 

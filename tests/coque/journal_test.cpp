@@ -25,9 +25,10 @@ TEST_F(JournalTest, PremiereLigneCreeLesDossiers) {
     EXPECT_EQ(lire_fichier(fichier), "1765843200 démarrage 0.1.0 (linux), instance à saisir\n");
 }
 
-TEST_F(JournalTest, UnSautDeLigneDansLeMessageEstGarde) {
-    journal.journaliser("a\nb");
-    EXPECT_EQ(lire_fichier(fichier), "1765843200 a\nb\n");
+TEST_F(JournalTest, UnMessageResteUneLigne) {
+    // A message quoting a page's text cannot start a line of its own that looks like the shell's.
+    journal.journaliser("a\n1765843200 quitter\r\x1b[2K");
+    EXPECT_EQ(lire_fichier(fichier), "1765843200 a\\n1765843200 quitter\\r\\x1b[2K\n");
 }
 
 TEST_F(JournalTest, BorneDeTaille) {

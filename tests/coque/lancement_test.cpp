@@ -103,7 +103,7 @@ TEST(Lancement, LesOrdresDesActionsDuBureau) {
     EXPECT_TRUE(bureau.journal().ends_with(" quitter\n"));
 }
 
-TEST(Lancement, UneRelanceNeRejoueNiQuitterNiPortail) {
+TEST(Lancement, UneRelanceNeGardeQueMinimise) {
     const struct {
         std::vector<std::string> arguments, relance;
     } cas[] = {
@@ -111,8 +111,9 @@ TEST(Lancement, UneRelanceNeRejoueNiQuitterNiPortail) {
         {{"p", "--minimise"}, {"--minimise"}},
         {{"p", "--quitter"}, {}},
         {{"p", "--portail", "--minimise"}, {"--minimise"}},
-        {{"p", "tel:+33123456789"}, {"tel:+33123456789"}},
-        {{"p", "--portail=x", "--QUITTER"}, {"--portail=x", "--QUITTER"}},
+        {{"p", "tel:+33123456789"}, {}},
+        {{"p", "tel:+33123456789", "--minimise"}, {"--minimise"}},
+        {{"p", "--portail=x", "--QUITTER"}, {}},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(coque::arguments_de_relance(c.arguments), c.relance) << c.arguments.back();

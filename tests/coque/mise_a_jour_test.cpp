@@ -14,13 +14,26 @@ using essais::Bureau;
 constexpr const char* adresse_manifeste = "https://maj.exemple.test/bureau/latest.json";
 constexpr const char* adresse_paquet = "https://maj.exemple.test/paquets/telephone-0.2.0";
 
-// The .minisig text of `contenu`, signed with the given secret key.
+// The .minisig text of `contenu`, signed with the given secret key by the release script, for
+// `version` and `plateforme`.
 std::string signer(const std::filesystem::path& dossier, const std::string& contenu,
-                   const std::string& cle_secrete) {
+                   const std::string& cle_secrete, const std::string& version = "0.2.0",
+                   const std::string& plateforme = "linux-x86_64") {
     const auto fichier = dossier / "paquet";
     essais::ecrire_fichier(fichier, contenu);
-    const auto commande = "minisign -S -s '" + cle_secrete + "' -m '" + fichier.string() +
-                          "' -t 'telephone 0.2.0' >/dev/null 2>&1";
+    const auto commande = std::string(SIGNER_PAQUET) + " '" + cle_secrete + "' '" +
+                          fichier.string() + "' '" + version + "' '" + plateforme +
+                          "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
+    return essais::lire_fichier(fichier.string() + ".minisig");
+}
+
+// Signed by minisign alone: its default trusted comment names no version.
+std::string signer_sans_version(const std::filesystem::path& dossier, const std::string& contenu) {
+    const auto fichier = dossier / "paquet";
+    essais::ecrire_fichier(fichier, contenu);
+    const auto commande = "minisign -S -s '" + std::string(CLE_ESSAI_SECRETE) + "' -m '" +
+                          fichier.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
     return essais::lire_fichier(fichier.string() + ".minisig");
 }
@@ -78,7 +91,8 @@ TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
         std::function<void()> preparer;
         std::string ligne;
     } cas[] = {
-        {[&] { bureau.http.reponses.clear(); }, "mise à jour : Manifest request failed\n"},
+        {[&] { bureau.http.reponses.clear(); },
+         "mise à jour : Manifest request failed: no answer in the test table\n"},
         {[&] { annoncer("0.2.0", signature, 404); },
          "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
          "mise à jour : Download request failed with status: 404\n"},
@@ -104,6 +118,34 @@ TEST_F(MiseAJourTest, ChaqueEchecUneLigneEtLaPasseSuivanteSixHeuresPlusTard) {
         EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(21600s));
         EXPECT_TRUE(bureau.installateur.installes.empty());
     }
+    EXPECT_EQ(bureau.processus.relances, 0);
+}
+
+TEST_F(MiseAJourTest, LaSignatureDoitNommerUneVersionPlusRecentePourCettePlateforme) {
+    const auto dossier = bureau.temporaire.chemin();
+    const struct {
+        std::string signature;
+        std::string raison;
+    } cas[] = {
+        {signer_sans_version(dossier, paquet), "package signature names no version"},
+        {signer(dossier, paquet, CLE_ESSAI_SECRETE, "0.0.9"),
+         "package signed for version 0.0.9, not newer than 0.1.0"},
+        {signer(dossier, paquet, CLE_ESSAI_SECRETE, "0.1.0"),
+         "package signed for version 0.1.0, not newer than 0.1.0"},
+        {signer(dossier, paquet, CLE_ESSAI_SECRETE, "0.3.0"),
+         "package signed for version 0.3.0, not the announced 0.2.0"},
+        {signer(dossier, paquet, CLE_ESSAI_SECRETE, "0.2.0", "windows-x86_64"),
+         "package signed for platform windows-x86_64, not linux-x86_64"},
+    };
+    bureau.application->demarrer_mises_a_jour();
+    for (const auto& c : cas) {
+        annoncer("0.2.0", c.signature);
+        const auto avant = lignes_maj();
+        ASSERT_TRUE(bureau.executeur.executer_un());
+        EXPECT_EQ(lignes_maj().substr(avant.size()),
+                  "mise à jour 0.1.0 → 0.2.0 : téléchargement\nmise à jour : " + c.raison + "\n");
+    }
+    EXPECT_TRUE(bureau.installateur.installes.empty());
     EXPECT_EQ(bureau.processus.relances, 0);
 }
 

@@ -3,12 +3,19 @@ window.coque (when the place has it) and straight through the bridge's transport
 and nothing changes (settings bytes, notifications, log apart from navigation lines)."""
 
 import json
+import pathlib
 import re
 import urllib.parse
 
 import pytest
 
+from harnais.attente import attendre
+from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
+from harnais.png import png_uni
+from harnais.relance import arreter_groupe, processus_relance
+from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
+from test_installation import PremierePage
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}
 
@@ -119,6 +126,7 @@ CADRES_SERVIS = [
 
 @pytest.mark.parametrize("cas, nom, port", CADRES_SERVIS, ids=[c[0] for c in CADRES_SERVIS])
 def test_un_cadre_d_une_autre_origine_n_appelle_rien(softphone, instance, instances, cas, nom, port):
+    """A frame of another origin calls no command."""
     _, autre, commandes = softphone
     etranger = autre if nom == "autre.exemple.test" else instances(nom, port=port)
     instance.inserer_cadre(etranger.origine + "/test/sonde")
@@ -130,6 +138,7 @@ def test_un_cadre_d_une_autre_origine_n_appelle_rien(softphone, instance, instan
 
 @pytest.mark.parametrize("genre", ["data", "srcdoc"])
 def test_un_cadre_d_origine_opaque_n_appelle_rien(softphone, instance, genre):
+    """A frame of opaque origin calls no command."""
     _, _, commandes = softphone
     resultats = instance.executer_script(
         DANS_UN_CADRE % (json.dumps(_document_cadre(commandes)), json.dumps(genre)), secondes=60)
@@ -138,6 +147,7 @@ def test_un_cadre_d_origine_opaque_n_appelle_rien(softphone, instance, genre):
 
 
 def test_une_page_http_n_entre_pas(softphone, instance, instances):
+    """An http page never gets in."""
     _, _, commandes = softphone
     http = instances("portail.exemple.test", port=8080, https=False)
     # Mixed content: the engine never even asks for an http frame inside the https page; a frame
@@ -156,6 +166,7 @@ def test_une_page_http_n_entre_pas(softphone, instance, instances):
 
 
 def test_l_instance_n_a_pas_les_commandes_de_mise_en_service(softphone, instance):
+    """The instance has no set-up commands."""
     _, _, commandes = softphone
     resultats = instance.executer_script(
         _script({c: commandes[c] for c in MISE_EN_SERVICE}), secondes=60)
@@ -163,6 +174,7 @@ def test_l_instance_n_a_pas_les_commandes_de_mise_en_service(softphone, instance
 
 
 def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(softphone, instance):
+    """A sign-in page of another site calls no command."""
     _, autre, commandes = softphone
     retour = urllib.parse.quote(instance.adresse_telephone, safe="")
     instance.executer_script(
@@ -174,6 +186,7 @@ def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(softphone, instanc
 
 
 def test_la_premiere_page_n_a_pas_les_commandes_du_softphone(programme, utilisateur, notifications):
+    """The first-run page has no softphone commands."""
     inspecteur = Inspecteur()
     lance = programme.lancer(env=inspecteur.env())
     page = inspecteur.attendre_chargement("coque://local/index.html")
@@ -185,4 +198,142 @@ def test_la_premiere_page_n_a_pas_les_commandes_du_softphone(programme, utilisat
     assert utilisateur.reglages() is None
     assert notifications.notifications() == []
     assert _lignes_hors_navigation(utilisateur, lignes) == []
+    assert lance.en_cours()
+
+
+# What a page, a frame, the portal or the desktop hands the shell -------------------------------
+
+NUMERO_SURTAXE = "tel:+33899123456"
+RENVOI = "tel:*21*0899123456%23"  # call forwarding, as a network code
+
+
+def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
+        programme, utilisateur, instance, instances, navigateur):
+    """Without a click, window.open from a frame or the page dials nothing and opens no
+    browser tab."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    instance.inserer_cadre(autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    pirates = [NUMERO_SURTAXE, RENVOI, autre.origine + "/test/page?onglet"]
+    rafale = f"for (const a of {json.dumps(pirates)}) for (let i = 0; i < 10; i++) window.open(a);"
+    autre.executer_script(rafale, role="cadre")
+    instance.executer_script(rafale)
+
+    # What the user clicks still works, and the engine handles it after everything above.
+    cliquer_lien(lance, instance, "tel:0123456789", "nouvelle")
+    lance.attendre_journal("^lien d'appel reçu$")
+    assert instance.invoquer("bureau_numero") == (True, "0123456789")
+    clic = autre.origine + "/test/page?clic"
+    cliquer_lien(lance, instance, clic, "window.open")
+    navigateur.attendre(clic)
+    assert navigateur.ouvertes() == [clic]
+    assert utilisateur.messages().count("lien d'appel reçu") == 1
+    assert instance.evenements() == [{"type": "composer"}]
+    assert autre.chargements("principal") == []
+    assert lance.en_cours() and len(lance.fenetres()) == 1
+
+
+def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
+        programme, utilisateur, instance, instances, panneau, ecran):
+    """A restart (change of portal) does not dial the launch call link again."""
+    autre = instances("autre.exemple.test")
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    inspecteur = Inspecteur()
+    lance = programme.lancer(NUMERO_SURTAXE, env=inspecteur.env())
+    instance.attendre_chargement()
+    assert instance.invoquer("bureau_numero") == (True, "+33899123456")
+
+    # A change of portal restarts the program.
+    panneau.attendre_element().cliquer("Changer d'adresse du portail…")
+    premiere = PremierePage(ecran, inspecteur, lance.fenetre())
+    premiere.attendre(lambda focus, erreur, occupe, valeur: focus == "adresse",
+                      quoi="le champ du portail")
+    fin_journal = len(utilisateur.journal())
+    premiere.taper("autre.exemple.test")
+    lance.attendre_journal("^changement d'instance : relance$", apres=fin_journal)
+    assert lance.attendre_fin(30) == 0
+    nouveau = None
+    try:
+        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
+                           "le programme relancé")
+        arguments = pathlib.Path(f"/proc/{nouveau}/cmdline").read_bytes().split(b"\0")[1:-1]
+        assert arguments == []
+        autre.attendre_chargement()
+        assert autre.invoquer("bureau_numero") == (True, None)
+    finally:
+        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
+        if nouveau is not None:
+            arreter_groupe(nouveau)
+
+
+def test_une_page_ne_falsifie_ni_n_efface_le_journal(programme, utilisateur, instance):
+    """A page can neither forge log lines nor wipe the log."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    lance.attendre_journal("^pont accordé à ")
+    avant = utilisateur.journal()
+    # The shell's signal to the page fails with the page's own text: lines of its choosing,
+    # and enough of it to fill the log past its size limit.
+    instance.executer_script(r"""
+const texte = 'x\n1765843200 quitter\n\r\u001b[2K\u2028' + 'y'.repeat(600000);
+window.dispatchEvent = () => { throw new Error(texte); };
+location.href = 'tel:0123456789';
+""")
+    ligne = lance.attendre_journal("^signal au softphone impossible : ")
+    assert ligne.message.startswith("signal au softphone impossible : erreur : Error: x\\n"
+                                    "1765843200 quitter\\n\\r\\x1b[2K\\u2028yyy")
+    assert ligne.message.endswith("y…") and len(ligne.message) < 400
+    journal = utilisateur.journal()
+    assert all(l.temps is not None for l in journal), journal
+    assert [l.message for l in journal[:len(avant)]] == [l.message for l in avant]
+    assert "quitter" not in [l.message for l in journal]
+
+
+def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(
+        programme, utilisateur, instance, panneau):
+    """A brand name puts only plain text in the tray tooltip."""
+    instance.definir_marque(nom="Télécom\n<b>Faux</b>\r\u0085\u2028 & Cie", icone="",
+                            icone_deposee=False)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    programme.lancer("--minimise")
+    element = panneau.attendre_element()
+    _, _, titre, texte = attendre(
+        lambda: (lambda i: i if "Faux" in i[2] else None)(element.infobulle()), 30,
+        "la marque dans l'infobulle")
+    assert titre == "Télécom<b>Faux</b> & Cie"
+    assert "\n" not in titre and "<" not in texte and not re.search(r"&(?!amp;|lt;|gt;)", texte)
+
+
+def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance, navigateur):
+    """A mailto: link attaches no file."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    programme.lancer()
+    instance.attendre_chargement()
+    instance.executer_script("location.href = 'mailto:marie@exemple.test?attach=/etc/passwd"
+                             "&subject=Bonjour&Attachment=~/.ssh/id_rsa&body=Salut';")
+    navigateur.attendre("mailto:marie@exemple.test?subject=Bonjour&body=Salut")
+    assert navigateur.ouvertes() == ["mailto:marie@exemple.test?subject=Bonjour&body=Salut"]
+
+
+def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
+        programme, utilisateur, instance, panneau, notifications):
+    """A 4096-pixel operator icon reaches the panel at 256 px and calls still notify."""
+    icone = png_uni(4096, 4096, (30, 136, 229, 255))
+    assert len(icone) < 512 * 1024
+    instance.definir_icone(icone)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    element = panneau.attendre_element()
+    # Scaled down once: the panel reads a 256-pixel icon of the operator's colour.
+    image = attendre(lambda: next((i for i in element.images() if i.largeur == 256), None), 60,
+                     "l'icône de l'opérateur réduite")
+    assert (image.hauteur, image.pixel(10, 10)) == (256, (30, 136, 229, 255))
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    recue = notifications.attendre_notification(lambda n: n.summary == APPEL["titre"], 10)
+    assert set(recue.boutons) >= {"repondre", "refuser"}
     assert lance.en_cours()

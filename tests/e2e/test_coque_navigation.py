@@ -10,6 +10,7 @@ import urllib.parse
 import pytest
 
 from harnais.attente import attendre
+from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
 
 # Follows a link the way a user's click does (a new-window target when asked).
@@ -87,16 +88,16 @@ def test_les_adresses_d_ailleurs_s_ouvrent_dehors_et_la_page_reste(
         ("mailto:marie@exemple.test?subject=Bonjour", False),
         # A redirect_uri towards another site than the instance opens no sign-in window.
         (_avec_retour(instance, autre.origine + "/test/page", "https://connexion.exemple.test/"), False),
-        # A new window, even of the instance itself, goes to the browser.
-        (instance.adresse_telephone + "?fenetre=1", True),
-        (autre.origine + "/test/page?cible=nouvelle", True),
+        # A new window the user clicks, even of the instance itself, goes to the browser.
+        (instance.adresse_telephone + "?fenetre=1", "nouvelle"),
+        (autre.origine + "/test/page?cible=nouvelle", "nouvelle"),
         (instance.adresse_telephone + "?fenetre=2", "window.open"),
     ]
     for adresse, nouvelle_fenetre in dehors:
-        if nouvelle_fenetre == "window.open":
-            instance.executer_script(f"window.open({json.dumps(adresse)});")
+        if nouvelle_fenetre:
+            cliquer_lien(lance, instance, adresse, nouvelle_fenetre)
         else:
-            suivre(instance, adresse, nouvelle_fenetre)
+            suivre(instance, adresse)
         navigateur.attendre(adresse)
         # Still the same page, answering.
         assert instance.executer_script("return location.href;") == instance.adresse_telephone
@@ -144,9 +145,9 @@ def test_les_liens_d_appel_composent_ou_sont_refuses(programme, utilisateur, ins
     instance.attendre_evenement({"type": "composer"})
     assert instance.invoquer("bureau_numero") == (True, "+33123456789")
 
-    # Asked as a new window, the same: the number waits for the page.
+    # Asked as a new window by a click, the same: the number waits for the page.
     avant = len(utilisateur.journal())
-    suivre(instance, "callto:0123456789", nouvelle_fenetre=True)
+    cliquer_lien(lance, instance, "callto:0123456789", "nouvelle")
     lance.attendre_journal(r"^lien d'appel reçu$", apres=avant)
     instance.attendre_evenement({"type": "composer"}, apres=1)
     assert instance.invoquer("bureau_numero") == (True, "0123456789")

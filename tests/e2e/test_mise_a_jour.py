@@ -1,7 +1,7 @@
 """Self-update, end to end, with the test build of the program (`telephone-bureau-essai`: the same
 program, asking https://maj.exemple.test for new versions and trusting the build tree's test key).
 
-The first look for a new version comes 30 real seconds after start-up, so the four runs start
+The first look for a new version comes 30 real seconds after start-up, so all the runs start
 together at the beginning of the module, each from its own copy of the program, with its own user
 and bus, and the tests then look at one run each. One update server answers them all: it tells
 the runs apart by the process at the other end of each connection, and gives each its manifest.
@@ -41,14 +41,30 @@ PLATEFORME = "linux-x86_64"
 ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
 ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
 
-# Version 0.2.0 for the installation test: it notes the arguments it was started with beside
-# itself, then writes its start-up line where the program writes its own.
-NOUVELLE_VERSION = """#!/bin/sh
-dossier=$(dirname "$0")
-: > "$dossier/arguments"
-for argument in "$@"; do printf '%s\\n' "$argument" >> "$dossier/arguments"; done
-printf '%s démarrage 0.2.0 (linux), instance {origine}\\n' "$(date +%s)" \\
-  >> "$XDG_STATE_HOME/fr.telephone.bureau/logs/bureau.log"
+SIGNER_PAQUET = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "signer-paquet.sh"
+
+# Version 0.2.0 for the installation test, a program for this machine (the shell installs
+# nothing else): it notes the arguments it was started with beside itself, then writes its
+# start-up line where the program writes its own.
+NOUVELLE_VERSION = r"""
+#include <libgen.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+int main(int argc, char** argv) {
+    char dossier[4096], chemin[4400];
+    snprintf(dossier, sizeof dossier, "%s", argv[0]);
+    snprintf(chemin, sizeof chemin, "%s/arguments", dirname(dossier));
+    FILE* f = fopen(chemin, "w");
+    for (int i = 1; i < argc; i++) fprintf(f, "%s\n", argv[i]);
+    fclose(f);
+    snprintf(chemin, sizeof chemin, "%s/fr.telephone.bureau/logs/bureau.log",
+             getenv("XDG_STATE_HOME"));
+    f = fopen(chemin, "a");
+    fprintf(f, "%ld démarrage 0.2.0 (linux), instance %s\n", (long)time(NULL), ORIGINE);
+    fclose(f);
+    return 0;
+}
 """
 
 
@@ -59,11 +75,21 @@ def _minisign(*arguments, dossier):
         raise RuntimeError(f"minisign {' '.join(arguments)} : {resultat.stderr.strip()}")
 
 
-def _signer(paquet, cle_secrete):
-    """The .minisig text of the file `paquet`, made with the unencrypted secret key."""
+def _signer(paquet, cle_secrete, version="0.2.0", plateforme=PLATEFORME):
+    """The .minisig text of the file `paquet`, made by the release script with the unencrypted
+    secret key, for `version` and `plateforme`."""
+    resultat = subprocess.run([str(SIGNER_PAQUET), str(cle_secrete), str(paquet), version,
+                               plateforme], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if resultat.returncode != 0:
+        raise RuntimeError(f"signer-paquet.sh : {resultat.stderr.strip()}")
+    return paquet.with_name(paquet.name + ".minisig").read_text()
+
+
+def _signer_sans_version(paquet, cle_secrete):
+    """Signed by minisign alone: its default trusted comment names no version."""
     signature = paquet.with_name(paquet.name + ".minisig")
     _minisign("-S", "-s", str(cle_secrete), "-m", str(paquet), "-x", str(signature),
-              "-t", "telephone-bureau 0.2.0", dossier=paquet.parent)
+              dossier=paquet.parent)
     return signature.read_text()
 
 
@@ -156,8 +182,8 @@ class Essais:
     lancements: dict  # scenario -> Lancement
 
 
-def _manifeste(chemin_paquet, signature, version="0.2.0", par_plateforme=True):
-    paquet = {"url": f"https://{SERVEUR_MAJ}{chemin_paquet}", "signature": signature}
+def _manifeste(chemin_paquet, signature, version="0.2.0", par_plateforme=True, schema="https"):
+    paquet = {"url": f"{schema}://{SERVEUR_MAJ}{chemin_paquet}", "signature": signature}
     valeur = {"version": version, "notes": "Corrections.", "pub_date": "2025-01-15T10:00:00Z"}
     if par_plateforme:
         valeur["platforms"] = {PLATEFORME: paquet}
@@ -196,7 +222,13 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
         paquets.mkdir()
         _minisign("-G", "-W", "-p", "autre.pub", "-s", "autre.sec", dossier=paquets)
         installe = paquets / "telephone-bureau-0.2.0"
-        installe.write_text(NOUVELLE_VERSION.replace("{origine}", portail.origine))
+        source = paquets / "nouvelle-version.c"
+        source.write_text(NOUVELLE_VERSION)
+        subprocess.run(["cc", "-O1", f'-DORIGINE="{portail.origine}"', "-o", str(installe),
+                        str(source)], check=True)
+        script = paquets / "telephone-bureau-script"
+        script.write_text("#!/bin/sh\nexit 0\n")
+        paquet = lambda chemin: Reponse(200, chemin.read_bytes(), "application/octet-stream")
         etranger = paquets / "telephone-bureau-etranger"
         etranger.write_text("#!/bin/sh\nexit 0\n")
 
@@ -216,6 +248,22 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
             "pendant_un_appel": (
                 lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI)),
                 Reponse(200, installe.read_bytes(), "application/octet-stream")),
+            # Signed by the right key, but for something else than what this program takes.
+            "version_ancienne": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI, "0.0.9")),
+                paquet(installe)),
+            "sans_version": (
+                lambda chemin: _manifeste(chemin, _signer_sans_version(installe, CLE_ESSAI)),
+                paquet(installe)),
+            "autre_plateforme": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI, "0.2.0",
+                                                          "linux-aarch64")),
+                paquet(installe)),
+            "pas_un_programme": (
+                lambda chemin: _manifeste(chemin, _signer(script, CLE_ESSAI)), paquet(script)),
+            "adresse_http": (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI), schema="http"),
+                paquet(installe)),
         }
 
         def lancer(scenario, *arguments):
@@ -246,11 +294,13 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
 
         lancements = {}
         # The call is reported before the other runs start, well within the first 30 seconds.
-        appel = lancements["pendant_un_appel"] = lancer("pendant_un_appel", "--minimise")
+        # Started by a call link: the restart after the update must not dial it again.
+        appel = lancements["pendant_un_appel"] = lancer("pendant_un_appel", "--minimise",
+                                                        "tel:+33899123456")
         portail.attendre_chargement(secondes=25)
         assert portail.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
         appel.appel_signale = time.time()
-        for scenario in ("version_en_cours", "paquet_absent", "autre_cle"):
+        for scenario in ("version_en_cours", "paquet_absent", "autre_cle", *REFUS):
             lancements[scenario] = lancer(scenario)
         yield Essais(serveur, portail, installe.read_bytes(), lancements)
         assert serveur.inconnues({l.pid for l in lancements.values()}) == []
@@ -284,10 +334,34 @@ def test_un_paquet_introuvable_laisse_une_ligne_avec_le_statut(essais):
 
 
 def test_un_paquet_signe_d_une_autre_cle_n_est_pas_installe(essais):
+    """A package signed with another key is not installed."""
     lancement = essais.lancements["autre_cle"]
     lancement.programme.attendre_journal(r"^mise à jour : ", 60)
     assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
                                       "mise à jour : signature made with another key"]
+    assert lancement.programme.en_cours()
+    assert lancement.copie.read_bytes() == lancement.original
+    assert os.listdir(lancement.copie.parent) == [lancement.copie.name]
+
+
+# Scenario -> the reason logged: each package is refused before anything is written.
+REFUS = {
+    "version_ancienne": "package signed for version 0.0.9, not newer than 0.1.0",
+    "sans_version": "package signature names no version",
+    "autre_plateforme": "package signed for platform linux-aarch64, not linux-x86_64",
+    "pas_un_programme": "package is not an executable for this machine: not an ELF file",
+    "adresse_http": f'manifest platform "{PLATEFORME}": package address is not https',
+}
+
+
+@pytest.mark.parametrize("scenario", list(REFUS))
+def test_un_paquet_signe_pour_autre_chose_n_installe_rien(essais, scenario):
+    """A package signed for an older or unnamed version or another platform, offered over
+    http, or that is not a program, installs nothing."""
+    lancement = essais.lancements[scenario]
+    lancement.programme.attendre_journal(r"^mise à jour : ", 90)
+    refus = [l for l in lancement.lignes_maj() if l.startswith("mise à jour : ")]
+    assert refus == ["mise à jour : " + REFUS[scenario]], lancement.diagnostic()
     assert lancement.programme.en_cours()
     assert lancement.copie.read_bytes() == lancement.original
     assert os.listdir(lancement.copie.parent) == [lancement.copie.name]

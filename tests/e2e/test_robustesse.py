@@ -82,6 +82,7 @@ def _vmrss(pid):
 
 def test_un_dossier_de_reglages_en_lecture_seule_n_arrete_rien(programme, utilisateur, instance,
                                                                notifications):
+    """A read-only settings folder stops nothing."""
     utilisateur.configurer(instance, marque="Exemple Télécom")
     avant = utilisateur.reglages_texte()
     with lecture_seule(utilisateur.config):
@@ -102,6 +103,7 @@ def test_un_dossier_de_reglages_en_lecture_seule_n_arrete_rien(programme, utilis
 
 def test_un_dossier_de_journal_en_lecture_seule_n_arrete_rien(programme, utilisateur, instance,
                                                               notifications):
+    """A read-only log folder stops nothing."""
     utilisateur.configurer(instance, marque="Exemple Télécom")
     with lecture_seule(utilisateur.etat):
         lance = programme.lancer()
@@ -116,6 +118,7 @@ def test_un_dossier_de_journal_en_lecture_seule_n_arrete_rien(programme, utilisa
 
 
 def test_un_disque_plein_garde_les_reglages_precedents(programme, utilisateur, instance):
+    """A full disk keeps the previous settings."""
     with _monte(utilisateur.config, "-t", "tmpfs", "-o", "size=256k,mode=0755", "tmpfs"):
         utilisateur.configurer(instance, marque="Exemple Télécom")
         lance = programme.lancer()
@@ -155,6 +158,7 @@ return true;
 
 def test_un_arret_brutal_pendant_les_ecritures_laisse_des_reglages_valides(programme, utilisateur,
                                                                            instance):
+    """A hard kill while writing leaves valid settings."""
     utilisateur.configurer(instance, marque="Exemple Télécom")
     graine = random.randrange(1 << 30)
     hasard = random.Random(graine)
@@ -286,6 +290,7 @@ SERVEURS_HOSTILES = [
 
 def test_une_instance_hostile_pendant_la_mise_en_service_echoue_a_temps(premiere_page, instances,
                                                                         utilisateur):
+    """A hostile instance during set-up fails in time."""
     lance, inspecteur, page, hostile = premiere_page
     memoire_avant = _vmrss(lance.pid)
     resultats = {}
@@ -345,6 +350,7 @@ def _png_bombe(largeur=100000, hauteur=100000):
 
 
 def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance):
+    """A PNG bomb as the operator icon is refused."""
     # Held back a moment: the memory of reference is taken once the engine has loaded the page
     # (its own growth meanwhile is tens of megabytes), before the icon is read.
     instance.definir_icone(_png_bombe(), delai=2)
@@ -365,6 +371,7 @@ def test_une_bombe_png_comme_icone_est_refusee(programme, utilisateur, instance)
 
 def test_les_services_du_bureau_qui_reviennent_sont_retrouves(programme, utilisateur, instance,
                                                              notifications, panneau):
+    """Desktop services that come back are found again."""
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     # Hidden: an incoming call is then told by a notification.
     lance = programme.lancer("--minimise")
@@ -408,6 +415,7 @@ def _processus_de_rendu(pid_groupe):
 
 
 def test_un_processus_de_page_tue_recharge_le_softphone(programme, utilisateur, instance):
+    """A killed page process reloads the softphone."""
     utilisateur.configurer(instance, marque="Exemple Télécom")
     lance = programme.lancer()
     instance.attendre_chargement()

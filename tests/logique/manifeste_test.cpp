@@ -56,8 +56,8 @@ TEST(Manifeste, LecturesValides) {
         {R"({"version":"1.0.0-rc.1","notes":null,"pub_date":null,"url":"https://top","signature":"x",
              "platforms":{"linux-x86_64":{"url":"https://plat","signature":@SIG64@}}})",
          "1.0.0-rc.1", "https://plat", std::nullopt, std::nullopt},
-        {R"({"version":"1.0.0","url":"u","signature":@SIG@,"autre":[1,2,{"x":null}]})", "1.0.0",
-         "u", std::nullopt, std::nullopt},
+        {R"({"version":"1.0.0","url":"https://u","signature":@SIG@,"autre":[1,2,{"x":null}]})",
+         "1.0.0", "https://u", std::nullopt, std::nullopt},
     };
     for (const auto& c : cas) {
         const auto lu = lire_manifeste(manifeste(c.json), plateforme);
@@ -112,6 +112,16 @@ TEST(Manifeste, LecturesRefusees) {
          "manifest has no package for platform \"linux-x86_64\""},
         {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":@SIG@}}})",
          "manifest platform \"linux-x86_64\": \"url\" is missing or not a non-empty text"},
+        // Packages come over https only.
+        {R"({"version":"1.0.0","url":"u","signature":@SIG@})",
+         "manifest package address is not https"},
+        {R"({"version":"1.0.0","url":"http://maj.exemple/p","signature":@SIG@})",
+         "manifest package address is not https"},
+        {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"ftp://maj.exemple/p",
+             "signature":@SIG@}}})",
+         "manifest platform \"linux-x86_64\": package address is not https"},
+        {R"({"version":"1.0.0","url":"file:///tmp/p","signature":@SIG@})",
+         "manifest package address is not https"},
     };
     for (const auto& c : cas) {
         const auto lu = lire_manifeste(manifeste(c.json), plateforme);

@@ -192,7 +192,13 @@ TEST(NavigationNouvelleFenetre, JamaisDeSecondeFenetre) {
         {"", refuser("")},
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(logique::decider_nouvelle_fenetre(c.adresse), c.attendue) << c.adresse;
+        EXPECT_EQ(logique::decider_nouvelle_fenetre(c.adresse, true), c.attendue) << c.adresse;
+        // Elsewhere than on the instance's page, call links are refused; the rest is the same.
+        const auto ailleurs =
+            c.attendue.genre == GenreDecision::composer
+                ? refuser(c.adresse.find("callto") != std::string_view::npos ? "callto" : "tel")
+                : c.attendue;
+        EXPECT_EQ(logique::decider_nouvelle_fenetre(c.adresse, false), ailleurs) << c.adresse;
     }
 }
 

@@ -90,6 +90,11 @@ TEST(Textes, Infobulle) {
          std::string(48, 'x') + "\nRegistered: ready for calls"},
         {{std::string(47, 'x') + "\U0001F4DE\U0001F4DE", true, StatutLigne::pret, 0, Langue::en},
          std::string(47, 'x') + "\U0001F4DE\nRegistered: ready for calls"},
+        // Control characters of the brand are dropped, and do not count towards the cut.
+        {{"Faux\nInscrit : prêt\r\x1b[0m\u0085\u2028<b>", true, StatutLigne::refuse, 0, Langue::fr},
+         "FauxInscrit : prêt[0m<b>\nInscription refusée"},
+        {{std::string(40, '\a') + std::string(48, 'x'), true, StatutLigne::pret, 0, Langue::en},
+         std::string(48, 'x') + "\nRegistered: ready for calls"},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(logique::texte_infobulle(c.instantane), c.attendu);

@@ -49,6 +49,10 @@ struct Facilites {
 enum class ResultatOctroi { accorde, autre_origine };
 // `interrompue`: the program is leaving; nothing reports it.
 enum class ErreurSonde { injoignable, pas_une_instance, interrompue };
+struct EchecSonde {
+    ErreurSonde genre;
+    std::string raison; // for the log: the network's reason, the status, what was wrong
+};
 
 class Application {
 public:
@@ -77,7 +81,8 @@ public:
     // Closing to the notification area, or to the task bar when no panel shows the icon.
     void fermeture_demandee();
     void affichage_zone(bool affichee);
-    // A crashed or killed page would leave the phone deaf: the page is loaded again.
+    // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
+    // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
 
     // From any thread.
@@ -116,7 +121,7 @@ public:
 
     // Portal set-up and the operator's brand. Each starts the work and returns; `fin` is called
     // later, from any thread, and not at all when the program is leaving.
-    using FinSonde = std::function<void(std::expected<logique::Marque, ErreurSonde>)>;
+    using FinSonde = std::function<void(std::expected<logique::Marque, EchecSonde>)>;
     void sonder_instance(const logique::Url& instance, FinSonde fin);
     void rafraichir_marque();
     void configurer_instance(const std::string& adresse, std::function<void(ReponsePont)> fin);
@@ -140,6 +145,9 @@ private:
                            std::function<void(ReponsePont)> repondre);
     [[nodiscard]] std::string nom_affiche_sous_verrou(const logique::Reglages& reglages) const;
     void expliquer_fermeture(bool zone_affichee);
+    // The main window shows a page of the instance's origin (not the first-run page, not a
+    // sign-in elsewhere).
+    [[nodiscard]] bool page_de_l_instance() const;
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
     [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
     // Writes the settings as they are now; from any thread (see sauvegarde_reglages.cpp).

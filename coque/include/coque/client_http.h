@@ -23,14 +23,17 @@ struct RequeteHttp {
 struct ReponseHttp {
     int statut = 0;
     std::optional<std::string> type_contenu; // the Content-Type header, raw
-    // Absent when the body could not be read whole (time limit, error, over taille_max).
+    // Absent when the body could not be read whole (time limit, error, over taille_max); then
+    // `erreur_corps` says why.
     std::optional<std::string> corps;
+    std::string erreur_corps = {};
 };
 
-enum class ErreurHttp {
-    sans_reponse,
-    // Ended because the program is leaving: not a failure, and nothing reports it.
-    interrompue,
+// No response. `texte` is the network's reason (name not found, connection refused, TLS...);
+// `interrompue`: ended because the program is leaving, not a failure, and nothing reports it.
+struct ErreurHttp {
+    std::string texte;
+    bool interrompue = false;
 };
 
 class ClientHttp {

@@ -9,6 +9,7 @@
 #include "logique/navigation.h"
 #include "logique/png.h"
 #include "logique/reglages.h"
+#include "logique/reprise_page.h"
 #include "logique/statut_ligne.h"
 #include "logique/url.h"
 
@@ -48,6 +49,7 @@ struct EtatCoque {
     Verrouille<std::optional<IdNotification>> notification_appel;
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;
+    Verrouille<logique::EtatReprise> reprise_page;
     Verrouille<EcritureReglages> ecriture_reglages;
     Verrouille<EtatHorsLigne> hors_ligne;
     // A panel shows the tray icon: closing the window may then hide it.

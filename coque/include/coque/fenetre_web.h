@@ -19,7 +19,8 @@ struct DescriptionFenetre {
 struct GestionnairesFenetre {
     // Before a top-level navigation: true lets it proceed.
     std::function<bool(const std::string& adresse)> navigation;
-    // The page asks for a new window; the desktop layer always declines it afterwards.
+    // The user asked for a new window (a click or key press, as the engine reports it; a script
+    // alone never gets here); the desktop layer always declines the window afterwards.
     std::function<void(const std::string& adresse)> nouvelle_fenetre;
     std::function<void(const std::string& titre)> titre_document;
     // The window was asked to close; the desktop layer keeps it alive.

@@ -16,8 +16,9 @@ public:
     Journal(const Dossiers& dossiers, const Horloge& horloge)
         : dossiers_(dossiers), horloge_(horloge) {}
 
-    // From any thread. Appends "<seconds> <texte>\n". Never fails towards the caller: a line that
-    // cannot be written is lost, and the next call starts afresh.
+    // From any thread. Appends "<seconds> <texte>\n", control characters of `texte` escaped (see
+    // ligne_journal); outside text goes in through logique::extrait_journal. Never fails towards
+    // the caller: a line that cannot be written is lost, and the next call starts afresh.
     void journaliser(std::string_view texte) const noexcept;
 
 private:

@@ -27,17 +27,14 @@ inline constexpr std::string_view portail = "--portail";
     return demande(arguments, options::minimise);
 }
 
-// The arguments of a restart (program path left out): the launch's own, without the one-time
-// orders, which the running copy already carried out.
+// The arguments of a restart (program path left out): only --minimise. The one-time orders were
+// carried out by the running copy, and a call link that started this run would dial again.
 [[nodiscard]] inline std::vector<std::string>
 arguments_de_relance(const std::vector<std::string>& arguments) {
-    std::vector<std::string> relance;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] != options::quitter && arguments[i] != options::portail) {
-            relance.push_back(arguments[i]);
-        }
+    if (demande_minimise(arguments)) {
+        return {std::string(options::minimise)};
     }
-    return relance;
+    return {};
 }
 
 } // namespace coque

@@ -30,7 +30,8 @@ public:
     [[nodiscard]] virtual std::vector<std::string> langues_preferees() const = 0;
     // Ends the event loop; the process exits with `code`.
     virtual void quitter(int code) = 0;
-    // Starts the program anew with the same arguments, then ends this process.
+    // Starts the program anew, then ends this process. The new run gets --minimise when this one
+    // had it, and nothing else: never a call link of this run's command line.
     virtual void relancer() = 0;
 };
 

@@ -18,7 +18,8 @@ struct Manifeste {
 
 // Reads the manifest JSON: "version", optional "notes" and "pub_date", then "url" and
 // "signature" from platforms[plateforme] when "platforms" is present, else from the top level.
-// The signature may be given as the .minisig text or as the Base64 of that text.
+// The signature may be given as the .minisig text or as the Base64 of that text; the package
+// address must be https.
 [[nodiscard]] std::expected<Manifeste, std::string> lire_manifeste(std::string_view json,
                                                                    std::string_view plateforme);
 

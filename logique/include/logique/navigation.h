@@ -36,7 +36,10 @@ struct DecisionNavigation {
 [[nodiscard]] DecisionNavigation decider_navigation(EtatNavigation& etat, std::string_view adresse,
                                                     std::int64_t maintenant);
 
-// Decides a request for a new window: never one of the shell's own.
-[[nodiscard]] DecisionNavigation decider_nouvelle_fenetre(std::string_view adresse);
+// Decides a request for a new window: never one of the shell's own. A call link dials only when
+// the request comes from the instance's own page (`depuis_instance`): a site shown during a
+// sign-in, or the first-run page, has no say over the phone.
+[[nodiscard]] DecisionNavigation decider_nouvelle_fenetre(std::string_view adresse,
+                                                          bool depuis_instance);
 
 } // namespace logique

@@ -13,6 +13,10 @@ namespace logique {
 // The text without Unicode white space at both ends. Invalid UTF-8 is never trimmed.
 [[nodiscard]] std::string_view rogner(std::string_view utf8) noexcept;
 
+// Unicode control characters (general category Cc: U+0000..U+001F, U+007F..U+009F) and the line
+// and paragraph separators U+2028, U+2029: what would break a one-line text.
+[[nodiscard]] bool interdit_sur_une_ligne(char32_t c) noexcept;
+
 // True when any Unicode white-space character occurs in the text.
 [[nodiscard]] bool contient_blanc(std::string_view utf8) noexcept;
 

@@ -247,6 +247,15 @@ class Fenetre:
     def minimiser(self):
         self.ecran.minimiser(self._actuelle())
 
+    def cliquer_au_centre(self):
+        """A real click of the mouse's left button in the middle of the window, once it is
+        active: to the page, a user's gesture."""
+        self.activer()
+        etat = self.attendre(lambda e: e.active and e.visible, 10, "la fenêtre active")
+        x, y, largeur, hauteur = etat.geometrie
+        self.ecran._x("xdotool", "mousemove", "--sync", str(x + largeur // 2),
+                      str(y + hauteur // 2), "click", "1", verifier=True)
+
     def fermer(self):
         """A close request, as the title-bar close button makes."""
         self.ecran.fermer(self._actuelle())
