@@ -77,12 +77,12 @@ std::expected<PaquetSigne, std::string> verifier_paquet(const AttentePaquet& att
     if (!courante) {
         return std::unexpected("running version: " + courante.error());
     }
-    if (comparer_versions(version, *courante) <= 0) {
+    if (std::is_lteq(comparer_versions(version, *courante))) {
         return std::unexpected("package signed for version " + signe->version +
                                ", not newer than " + std::string(attente.version_courante));
     }
     const auto annoncee = lire_version(attente.version_annoncee);
-    if (!annoncee || comparer_versions(version, *annoncee) != 0) {
+    if (!annoncee || std::is_neq(comparer_versions(version, *annoncee))) {
         return std::unexpected("package signed for version " + signe->version +
                                ", not the announced " + std::string(attente.version_annoncee));
     }
