@@ -15,7 +15,7 @@ TEST(Mailto, SeulsLesChampsDuMessageRestent) {
          "mailto:marie@exemple.test?subject=Bonjour&body=%C3%A0%20demain"},
         {"mailto:a@x.test,b@x.test?cc=c@x.test&bcc=d@x.test&to=e@x.test",
          "mailto:a@x.test,b@x.test?cc=c@x.test&bcc=d@x.test&to=e@x.test"},
-        {"mailto:marie@exemple.test?attach=/home/marie/.ssh/id_rsa&subject=Salut",
+        {"mailto:marie@exemple.test?attach=.ssh/id_rsa&subject=Salut",
          "mailto:marie@exemple.test?subject=Salut"},
         {"mailto:m@x.test?ATTACHMENT=~/a&Attach=b&%61ttach=c&from=pdg@x.test&X-Mailer=y",
          "mailto:m@x.test"},
