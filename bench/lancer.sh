@@ -3,7 +3,8 @@
 # incoming call to notification, idle cost) and prints the figures side by side. Runs as root,
 # inside private mount and network namespaces, with the end-to-end harness (tests/e2e).
 # TELEPHONE_BUREAU names another build of the phone; TELEPHONE_BENCH_TOURS, _PONT, _APPELS and
-# _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds.
+# _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds. With the
+# argument "isolation", only the strict site isolation measure runs.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construction="${TELEPHONE_BUILD_BENCH:-$racine/build-bench}"
@@ -28,4 +29,4 @@ cd "$racine"
 export TELEPHONE_BUREAU="$programme" TELEPHONE_MOTEUR_NU="$construction/bench/moteur_nu"
 export PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-dbus and python3-gi belong to it.
-exec unshare --mount --net --fork /usr/bin/python3 "$racine/bench/mesures.py"
+exec unshare --mount --net --fork /usr/bin/python3 "$racine/bench/mesures.py" "$@"

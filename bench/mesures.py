@@ -18,6 +18,9 @@ Xvfb with openbox is the screen, a private bus carries a stand-in notification s
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
    (context switches) of its own threads, engine child processes excluded; the bare engine,
    window shown, as a reference for what the engine wakes by itself.
+5. Strict site isolation: the phone's memory (PSS, as in 1) and engine process count on a
+   softphone page holding a cross-origin frame (https://autre.exemple.test), with and without
+   --site-per-process in QTWEBENGINE_CHROMIUM_FLAGS; rounds alternate; medians.
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
@@ -70,6 +73,11 @@ _PAGE = """<!doctype html><html lang="fr" data-role="principal"><head><meta char
 </head><body><h1>Softphone de mesure</h1><p>Page chargée.</p></body></html>"""
 PAGE_ORDRES = _PAGE.format(script='<script src="/test/harnais.js"></script>').encode()
 PAGE_IMMOBILE = _PAGE.format(script="").encode()  # nothing runs after the load
+# A softphone page with a frame of another site, as a support chat or an analytics frame is.
+PAGE_CADRE = _PAGE.format(script="").replace(
+    b"</body>", b'<iframe src="https://autre.exemple.test/cadre/"></iframe></body>')
+CADRE = (b"<!doctype html><meta charset=utf-8><title>Cadre</title>"
+         b"<script>let n = 0; for (let i = 0; i < 1e5; ++i) n += i;</script><p>Cadre</p>")
 
 
 def dire(texte=""):
@@ -169,6 +177,9 @@ class Banc:
         monter_reseau(self.dossier / "reseau", certificats.ca)
         self.instance = InstanceTest(certificats)
         self.a_arreter.append(self.instance.arreter)
+        self.autre_site = InstanceTest(certificats, "autre.exemple.test")
+        self.autre_site.definir("/cadre/", Reponse(200, CADRE, "text/html; charset=utf-8"))
+        self.a_arreter.append(self.autre_site.arreter)
         self.ecran = Ecran(self.dossier / "ecran")
         self.a_arreter.append(self.ecran.arreter)
         self.boucle = BoucleGLib()
@@ -188,9 +199,10 @@ class Banc:
     def page(self, corps):
         self.instance.definir("/telephone/", Reponse(200, corps, "text/html; charset=utf-8"))
 
-    def lancer(self, genre, *arguments):
+    def lancer(self, genre, *arguments, drapeaux_moteur=None):
         """Starts one of "telephone", "moteur_nu", "chromium" on a fresh user; returns
-        (Programme, time.time() just before the start)."""
+        (Programme, time.time() just before the start). `drapeaux_moteur`: engine switches
+        given to Qt's engine through its environment variable."""
         self.numero += 1
         execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
         utilisateur = Utilisateur(self.dossier / f"utilisateur-{self.numero}", self.nss,
@@ -208,6 +220,8 @@ class Banc:
         else:
             env.update({"QT_QPA_PLATFORM": "xcb", "QTWEBENGINE_DISABLE_SANDBOX": "1",
                         "QT_LOGGING_RULES": "qt.webenginecontext.info=false"})
+            if drapeaux_moteur:
+                env["QTWEBENGINE_CHROMIUM_FLAGS"] = drapeaux_moteur
             if genre == "telephone":
                 utilisateur.configurer(self.instance, marque="Exemple Télécom")
                 commande = [self.telephone]
@@ -478,6 +492,46 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
     return "\n".join(lignes)
 
 
+# 5. Strict site isolation -------------------------------------------------------------------------
+
+ISOLATIONS = {"defaut": None, "stricte": "--site-per-process"}
+
+
+def isolation(banc):
+    banc.page(PAGE_CADRE)
+    mesures = {cas: {"pss_mio": [], "processus": []} for cas in ISOLATIONS}
+    for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
+        for cas in ISOLATIONS if tour % 2 else reversed(list(ISOLATIONS)):
+            avant = len(banc.instance.requetes("/bench/charge"))
+            programme, _ = banc.lancer("telephone", drapeaux_moteur=ISOLATIONS[cas])
+            try:
+                banc.attendre_charge(avant)
+                time.sleep(3)
+                pids = processus_de_session(programme.pid)
+                memoire = memoire_kio(pids)
+            finally:
+                banc.arreter_programme(programme)
+            pss = memoire["Pss"] / 1024
+            if tour:
+                mesures[cas]["pss_mio"].append(pss)
+                mesures[cas]["processus"].append(len(pids))
+            dire(f"  tour {tour}{' (chauffe)' if not tour else ''} {cas} : PSS {pss:.1f} Mio, "
+                 f"{len(pids)} processus")
+    return mesures
+
+
+def rapport_isolation(mesures):
+    ecart = mediane([s - d for s, d in zip(mesures["stricte"]["pss_mio"],
+                                           mesures["defaut"]["pss_mio"])])
+    lignes = [f"Isolation stricte des sites, page avec un cadre d'un autre site (médianes de "
+              f"{TOURS} tours alternés)"]
+    for cas, nom in (("defaut", "sans --site-per-process"), ("stricte", "--site-per-process")):
+        lignes.append(f"  {nom:28} PSS {mediane(mesures[cas]['pss_mio']):8.1f} Mio, "
+                      f"{mediane(mesures[cas]['processus']):.0f} processus")
+    lignes.append(f"  écart médian des tours : PSS {ecart:+.1f} Mio (adoptée sous +30 Mio)")
+    return "\n".join(lignes)
+
+
 def main():
     try:
         verifier_espace_prive()
@@ -493,6 +547,15 @@ def main():
     infos = machine()
     dire(f"Machine : {infos}")
     banc = Banc()
+    if sys.argv[1:] == ["isolation"]:
+        try:
+            dire("5. Isolation stricte des sites")
+            texte = rapport_isolation(isolation(banc))
+        finally:
+            banc.arreter()
+        dire()
+        dire(texte)
+        return 0
     try:
         dire("1. Démarrage et mémoire")
         dem = demarrage_memoire(banc)
@@ -503,17 +566,21 @@ def main():
         dire(f"4. Repos ({REPOS:.0f} s, téléphone puis moteur nu)")
         repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
                   "moteur_nu": repos(banc, "moteur_nu")}
+        dire("5. Isolation stricte des sites")
+        isolation_ = isolation(banc)
     finally:
         banc.arreter()
     charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
-    texte = rapport(infos, dem, pont_, appel, repos_, charge_fin)
+    texte = rapport(infos, dem, pont_, appel, repos_, charge_fin) + "\n\n" + rapport_isolation(
+        isolation_)
     dire()
     dire(texte)
     RAPPORTS.mkdir(parents=True, exist_ok=True)
     (RAPPORTS / "resultats.txt").write_text(texte + "\n")
     (RAPPORTS / "resultats.json").write_text(json.dumps(
         {"machine": infos, "charge_fin": charge_fin, "demarrage_memoire": dem, "pont": pont_,
-         "appel": appel, "repos": repos_}, ensure_ascii=False, indent=1))
+         "appel": appel, "repos": repos_, "isolation": isolation_}, ensure_ascii=False,
+        indent=1))
     dire(f"\nRésultats : {(RAPPORTS / 'resultats.txt').relative_to(RACINE)} (et .json)")
     return 0
 

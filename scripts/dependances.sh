@@ -6,7 +6,7 @@ set -euo pipefail
 paquets=(
   # build
   build-essential cmake ninja-build pkg-config git ca-certificates
-  qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libxcb1-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-16
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev

@@ -3,6 +3,7 @@
 // network, the files on a worker, the grant and the window on the UI thread again.
 #include "coque/application.h"
 #include "logique/adresse.h"
+#include "logique/texte.h"
 #include "logique/texte_json.h"
 
 namespace coque {
@@ -82,7 +83,7 @@ void Application::ouvrir_instance(const logique::Url& instance, const logique::M
     rafraichir_icone();
 
     if (f_.fenetre.existe()) {
-        (void)f_.fenetre.definir_titre(marque.nom);
+        (void)f_.fenetre.definir_titre(logique::sur_une_ligne(marque.nom));
         if (!f_.fenetre.naviguer(logique::adresse_softphone(instance))) {
             fin(echec("autre"));
             return;

@@ -22,6 +22,11 @@ void Application::affichage_zone(bool affichee) {
             [affichee](bool& actuelle) { return std::exchange(actuelle, affichee) != affichee; })) {
         journaliser(affichee ? "zone de notification affichée" : "zone de notification absente");
     }
+    // Without a panel, a hidden window (started with --minimise, or hidden in a panel that has
+    // gone) could not be found again: it goes to the dock or task bar.
+    if (!affichee && f_.fenetre.existe() && f_.fenetre.est_visible() == false) {
+        (void)f_.fenetre.minimiser();
+    }
 }
 
 void Application::expliquer_fermeture(bool zone_affichee) {

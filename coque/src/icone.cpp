@@ -3,6 +3,7 @@
 #include "coque/application.h"
 #include "logique/origines_coque.h"
 #include "logique/pastille.h"
+#include "logique/reduction.h"
 #include "logique/textes.h"
 
 namespace coque {
@@ -18,14 +19,15 @@ ApparenceIcone Application::apparence_icone() const {
 
     ApparenceIcone apparence;
     if (source) {
-        apparence.image = ImageIcone{source->largeur, source->hauteur, std::move(source->pixels)};
+        for (auto& image : logique::images_zone(*source)) {
+            apparence.images.push_back({image.largeur, image.hauteur, std::move(image.pixels)});
+        }
     } else {
-        apparence.image = f_.icone_application;
+        apparence.images = f_.icones_application;
     }
-    if (apparence.image) {
-        // Always on a fresh copy of the source: drawing twice would thicken the dot's edge.
-        logique::dessiner_pastille(apparence.image->pixels, apparence.image->largeur,
-                                   apparence.image->hauteur, telephone.ligne);
+    // Always on fresh copies of the sources: drawing twice would thicken the dot's edge.
+    for (auto& image : apparence.images) {
+        logique::dessiner_pastille(image.pixels, image.largeur, image.hauteur, telephone.ligne);
     }
 
     const logique::InstantaneIcone instantane{marque, instance_presente, telephone.ligne,

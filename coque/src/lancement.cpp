@@ -8,6 +8,7 @@
 #include "logique/origines_coque.h"
 #include "logique/reduction.h"
 #include "logique/resultats_pont.h"
+#include "logique/texte.h"
 #include "telephone/configuration.h"
 
 #include <fstream>
@@ -83,7 +84,10 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     GestionnairesFenetre gestionnaires{
         .navigation = [this](const std::string& adresse) { return sur_navigation(adresse); },
         .nouvelle_fenetre = [this](const std::string& adresse) { sur_nouvelle_fenetre(adresse); },
-        .titre_document = [this](const std::string& t) { (void)f_.fenetre.definir_titre(t); },
+        .titre_document =
+            [this](const std::string& t) {
+                (void)f_.fenetre.definir_titre(logique::sur_une_ligne(t));
+            },
         .fermeture_demandee = [this] { fermeture_demandee(); },
         .permission =
             [this](const std::string& origine, const std::string& fonction) {

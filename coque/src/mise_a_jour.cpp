@@ -14,7 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto premier_delai = 30s;
 constexpr auto intervalle = std::chrono::seconds(21600);
-constexpr auto attente_appel = 30s;
 // Far above any build of the program; a server sending more is not sending our package.
 constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
 
@@ -122,26 +121,20 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
 void Application::installer_apres_appel(std::string nouvelle_version,
                                         std::vector<std::uint8_t> paquet, std::string signature,
                                         FinMiseAJour fin) {
-    // Never during a call: look again every 30 seconds, for as long as it lasts.
-    if (etat_.telephone.lire().en_appel) {
-        f_.executeur.apres(attente_appel, [this, v = std::move(nouvelle_version),
-                                           p = std::move(paquet), s = std::move(signature),
-                                           fin = std::move(fin)]() mutable {
-            installer_apres_appel(std::move(v), std::move(p), std::move(s), std::move(fin));
-        });
-        return;
-    }
-    journaliser("mise à jour " + nouvelle_version + " : installation");
-    // Checked again right before it replaces the program.
-    if (auto verifie = verifier_paquet(nouvelle_version, signature, paquet); !verifie) {
-        fin(verifie.error());
-        return;
-    }
-    if (auto installe = f_.installateur.installer(paquet); !installe) {
-        fin(installe.error());
-        return;
-    }
-    f_.processus.relancer();
+    hors_appel([this, nouvelle_version = std::move(nouvelle_version), paquet = std::move(paquet),
+                signature = std::move(signature), fin = std::move(fin)] {
+        journaliser("mise à jour " + nouvelle_version + " : installation");
+        // Checked again right before it replaces the program.
+        if (auto verifie = verifier_paquet(nouvelle_version, signature, paquet); !verifie) {
+            fin(verifie.error());
+            return;
+        }
+        if (auto installe = f_.installateur.installer(paquet); !installe) {
+            fin(installe.error());
+            return;
+        }
+        f_.processus.relancer();
+    });
 }
 
 } // namespace coque

@@ -1,6 +1,7 @@
 #include "logique/hors_ligne.h"
 
 #include "logique/origines_coque.h"
+#include "logique/pourcent.h"
 #include "logique/textes.h"
 
 #include <algorithm>
@@ -11,25 +12,12 @@ namespace {
 constexpr std::chrono::seconds premier_delai{2};
 constexpr std::chrono::seconds delai_maximal{60};
 
-// Every byte but the unreserved ones as %XX: the page reads the values with URLSearchParams.
+// Encoded as a form's values are: the page reads them with URLSearchParams.
 void ajouter_parametre(std::string& adresse, std::string_view nom, std::string_view valeur) {
-    constexpr std::string_view chiffres = "0123456789ABCDEF";
     adresse += adresse.ends_with(".html") ? '?' : '&';
     adresse += nom;
     adresse += '=';
-    for (const char c : valeur) {
-        const auto octet = static_cast<unsigned char>(c);
-        const bool libre = (octet >= 'a' && octet <= 'z') || (octet >= 'A' && octet <= 'Z') ||
-                           (octet >= '0' && octet <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~';
-        if (libre) {
-            adresse += c;
-        } else {
-            adresse += '%';
-            adresse += chiffres[octet >> 4U];
-            adresse += chiffres[octet & 0xFU];
-        }
-    }
+    ajouter_pourcent(adresse, valeur, EnsembleCodage::formulaire);
 }
 
 } // namespace

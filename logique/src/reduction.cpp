@@ -93,4 +93,17 @@ ImageRgba reduire_image(const ImageRgba& image, std::uint32_t cote_max) {
     return resultat;
 }
 
+std::vector<ImageRgba> images_zone(const ImageRgba& image) {
+    std::vector<ImageRgba> images;
+    for (const auto cote : cotes_zone) {
+        auto reduite = reduire_image(image, cote);
+        if (!images.empty() && images.back().largeur == reduite.largeur &&
+            images.back().hauteur == reduite.hauteur) {
+            break; // the image fits: every larger size would be the same image
+        }
+        images.push_back(std::move(reduite));
+    }
+    return images;
+}
+
 } // namespace logique

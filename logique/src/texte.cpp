@@ -48,6 +48,17 @@ bool interdit_sur_une_ligne(char32_t c) noexcept {
     return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+std::string sur_une_ligne(std::string_view utf8) {
+    std::string texte;
+    texte.reserve(utf8.size());
+    for (const char32_t c : decoder_utf8(utf8)) {
+        if (!interdit_sur_une_ligne(c)) {
+            ajouter_utf8(texte, c);
+        }
+    }
+    return texte;
+}
+
 bool est_blanc(char32_t c) noexcept {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||

@@ -1,6 +1,7 @@
 #include "element_sni.h"
 
 #include "fil_principal.h"
+#include "jeton_activation.h"
 #include "telephone/configuration.h"
 
 #include <limits>
@@ -14,28 +15,30 @@ QString depuis(std::string_view texte) {
 
 } // namespace
 
-QList<PixmapSni> images_sni(const std::optional<coque::ImageIcone>& image) {
-    if (!image) {
-        return {};
+QList<PixmapSni> images_sni(const std::vector<coque::ImageIcone>& images) {
+    QList<PixmapSni> resultat;
+    for (const auto& image : images) {
+        constexpr auto limite = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        const std::uint64_t largeur = image.largeur;
+        const std::uint64_t hauteur = image.hauteur;
+        if (largeur == 0 || hauteur == 0 || largeur * hauteur * 4 > limite ||
+            image.pixels.size() != largeur * hauteur * 4) {
+            continue;
+        }
+        QByteArray octets(static_cast<qsizetype>(image.pixels.size()), Qt::Uninitialized);
+        const auto* source = image.pixels.data();
+        auto* cible = octets.data();
+        // The protocol wants each pixel as a 32-bit ARGB word sent big-endian: A, R, G, B.
+        for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+            cible[i] = static_cast<char>(source[i + 3]);
+            cible[i + 1] = static_cast<char>(source[i]);
+            cible[i + 2] = static_cast<char>(source[i + 1]);
+            cible[i + 3] = static_cast<char>(source[i + 2]);
+        }
+        resultat.push_back(
+            PixmapSni{static_cast<int>(largeur), static_cast<int>(hauteur), std::move(octets)});
     }
-    constexpr auto limite = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-    const std::uint64_t largeur = image->largeur;
-    const std::uint64_t hauteur = image->hauteur;
-    if (largeur == 0 || hauteur == 0 || largeur * hauteur * 4 > limite ||
-        image->pixels.size() != largeur * hauteur * 4) {
-        return {};
-    }
-    QByteArray octets(static_cast<qsizetype>(image->pixels.size()), Qt::Uninitialized);
-    const auto* source = image->pixels.data();
-    auto* cible = octets.data();
-    // The protocol wants each pixel as a 32-bit ARGB word sent big-endian: A, R, G, B.
-    for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
-        cible[i] = static_cast<char>(source[i + 3]);
-        cible[i + 1] = static_cast<char>(source[i]);
-        cible[i + 2] = static_cast<char>(source[i + 1]);
-        cible[i + 3] = static_cast<char>(source[i + 2]);
-    }
-    return {PixmapSni{static_cast<int>(largeur), static_cast<int>(hauteur), std::move(octets)}};
+    return resultat;
 }
 
 InfobulleSni infobulle_sni(const std::string& infobulle) {
@@ -58,7 +61,7 @@ AdaptateurSni::AdaptateurSni(QObject* porteur, QDBusObjectPath menu)
     : QDBusAbstractAdaptor(porteur), menu_(std::move(menu)) {}
 
 void AdaptateurSni::definir(const coque::ApparenceIcone& apparence, bool annoncer) {
-    auto images = images_sni(apparence.image);
+    auto images = images_sni(apparence.images);
     auto infobulle = infobulle_sni(apparence.infobulle);
     const bool nouvelle_image = images != images_;
     const bool nouvelle_infobulle = infobulle != infobulle_;
@@ -95,12 +98,16 @@ void AdaptateurSni::ContextMenu(int, int) {
 void AdaptateurSni::Activate(int, int) {
     // Queued: the panel gets its answer before the window work starts.
     sur_fil_principal(
-        [this] {
+        [this, jeton = std::exchange(jeton_activation_, QString())] {
             if (clic_) {
-                clic_();
+                avec_jeton_activation(jeton, clic_);
             }
         },
         this);
+}
+
+void AdaptateurSni::ProvideXdgActivationToken(const QString& token) {
+    jeton_activation_ = token;
 }
 
 void AdaptateurSni::SecondaryActivate(int, int) {}

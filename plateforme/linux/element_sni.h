@@ -11,9 +11,9 @@
 
 namespace plateforme {
 
-// RGBA pixels (not premultiplied) as one SNI image: ARGB32 in network byte order. None when the
-// size does not match the pixels.
-[[nodiscard]] QList<PixmapSni> images_sni(const std::optional<coque::ImageIcone>& image);
+// RGBA pixels (not premultiplied) as SNI images: ARGB32 in network byte order. An image whose
+// size does not match its pixels is left out.
+[[nodiscard]] QList<PixmapSni> images_sni(const std::vector<coque::ImageIcone>& images);
 
 // The tooltip: its first line as the title, the other lines as the text.
 [[nodiscard]] InfobulleSni infobulle_sni(const std::string& infobulle);
@@ -60,6 +60,7 @@ public slots:
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);
     void Scroll(int delta, const QString& orientation);
+    void ProvideXdgActivationToken(const QString& token);
 
 signals:
     void NewTitle();
@@ -74,6 +75,7 @@ private:
     QList<PixmapSni> images_;
     InfobulleSni infobulle_;
     std::function<void()> clic_;
+    QString jeton_activation_; // from the panel, for the Activate that follows
 };
 
 } // namespace plateforme

@@ -3,6 +3,7 @@
 #include "attention_fenetre.h"
 #include "conversions.h"
 #include "fil_principal.h"
+#include "jeton_activation.h"
 #include "page_web.h"
 
 #include <QCloseEvent>
@@ -112,8 +113,7 @@ coque::ResultatFenetre FenetreQt::focaliser() {
     if (!fenetre_) {
         return absente();
     }
-    fenetre_->raise();
-    fenetre_->activateWindow();
+    activer_fenetre(*fenetre_);
     return succes;
 }
 

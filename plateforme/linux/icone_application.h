@@ -4,12 +4,13 @@
 #include "coque/zone_notification.h"
 
 #include <QIcon>
-#include <optional>
+#include <vector>
 
 namespace plateforme {
 
 QIcon icone_application();
-// The 32-pixel image as RGBA pixels, the base of the tray image when no operator icon is known.
-std::optional<coque::ImageIcone> image_icone_application();
+// The images at the tray's sizes as RGBA pixels, the base of the tray images when no operator
+// icon is known.
+std::vector<coque::ImageIcone> images_icone_application();
 
 } // namespace plateforme

@@ -1,6 +1,7 @@
 #include "instance_unique_dbus.h"
 
 #include "fil_principal.h"
+#include "jeton_activation.h"
 #include "telephone/configuration.h"
 
 #include <QDBusConnectionInterface>
@@ -27,16 +28,18 @@ QStringList liste_qt(const std::vector<std::string>& textes) {
 AdaptateurInstance::AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance)
     : QDBusAbstractAdaptor(porteur), instance_(instance) {}
 
-void AdaptateurInstance::SecondeInstance(const QStringList& arguments, const QString& repertoire) {
+void AdaptateurInstance::SecondeInstance(const QStringList& arguments, const QString& repertoire,
+                                         const QString& jeton_activation) {
     std::vector<std::string> textes;
     textes.reserve(static_cast<std::size_t>(arguments.size()));
     for (const auto& argument : arguments) {
         textes.push_back(argument.toStdString());
     }
-    instance_.recevoir({std::move(textes), repertoire.toStdString()});
+    instance_.recevoir({std::move(textes), repertoire.toStdString(), jeton_activation});
 }
 
-InstanceUniqueDbus::InstanceUniqueDbus() : connexion_(QDBusConnection::sessionBus()) {}
+InstanceUniqueDbus::InstanceUniqueDbus(QString jeton_activation)
+    : connexion_(QDBusConnection::sessionBus()), jeton_activation_(std::move(jeton_activation)) {}
 
 InstanceUniqueDbus::~InstanceUniqueDbus() {
     liberer();
@@ -92,7 +95,8 @@ InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
         }
         auto transmission = QDBusMessage::createMethodCall(
             nom_service(), chemin_objet(), interface_instance, QStringLiteral("SecondeInstance"));
-        transmission << liste_qt(arguments) << QString::fromStdString(repertoire);
+        transmission << liste_qt(arguments) << QString::fromStdString(repertoire)
+                     << jeton_activation_;
         const auto reponse = connexion_.call(transmission, QDBus::Block, delai_transmission_ms);
         if (reponse.type() == QDBusMessage::ReplyMessage) {
             retirer_objet();
@@ -140,7 +144,9 @@ void InstanceUniqueDbus::distribuer() {
         lancements.swap(en_attente_);
     }
     for (auto& lancement : lancements) {
-        gestionnaire(std::move(lancement.arguments), std::move(lancement.repertoire));
+        avec_jeton_activation(lancement.jeton_activation, [&] {
+            gestionnaire(std::move(lancement.arguments), std::move(lancement.repertoire));
+        });
     }
 }
 

@@ -25,7 +25,8 @@ public:
     AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance);
 
 public slots:
-    void SecondeInstance(const QStringList& arguments, const QString& repertoire);
+    void SecondeInstance(const QStringList& arguments, const QString& repertoire,
+                         const QString& jeton_activation);
 
 private:
     InstanceUniqueDbus& instance_;
@@ -34,7 +35,9 @@ private:
 class InstanceUniqueDbus final : public coque::InstanceUnique {
 public:
     // On the UI thread, after QCoreApplication exists: later launches are delivered there.
-    InstanceUniqueDbus();
+    // `jeton_activation` is this launch's own (jeton_de_lancement()), handed to the running copy
+    // so that it may bring its window forward.
+    explicit InstanceUniqueDbus(QString jeton_activation = {});
     InstanceUniqueDbus(const InstanceUniqueDbus&) = delete;
     InstanceUniqueDbus& operator=(const InstanceUniqueDbus&) = delete;
     ~InstanceUniqueDbus() override;
@@ -58,12 +61,14 @@ private:
     struct Lancement {
         std::vector<std::string> arguments;
         std::string repertoire;
+        QString jeton_activation;
     };
     void recevoir(Lancement lancement);
     void distribuer();
     void retirer_objet();
 
     QDBusConnection connexion_;
+    QString jeton_activation_;
     std::unique_ptr<QObject> porteur_;
     bool nom_pris_ = false;
     std::mutex verrou_; // guards the two below

@@ -9,11 +9,13 @@
 #include "icone_application.h"
 #include "installateur_programme.h"
 #include "instance_unique_dbus.h"
+#include "jeton_activation.h"
 #include "logique/origines_coque.h"
 #include "moteur_web.h"
 #include "notifications_dbus.h"
 #include "pages_locales.h"
 #include "pont_ipc.h"
+#include "surveillance_bus.h"
 #include "surveillance_reseau.h"
 #include "systeme_qt.h"
 #include "telephone/configuration.h"
@@ -28,6 +30,8 @@
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const bool minimise = coque::demande_minimise(arguments);
+    // Read before Qt's X11 plugin takes the variable out of the environment.
+    const QString jeton_lancement = plateforme::jeton_de_lancement();
 
     plateforme::preparer_moteur();
     QApplication application(argc, argv);
@@ -40,7 +44,7 @@ int main(int argc, char* argv[]) {
     // running copy holds the name but does not answer (stopped, or busy past the time-out), this
     // launch ends too: a second copy would show a second window and take the same call links.
     // Only without a session bus, where no copy can be found at all, does the program go on.
-    plateforme::InstanceUniqueDbus instance;
+    plateforme::InstanceUniqueDbus instance(jeton_lancement);
     if (const auto premiere = instance.prendre(arguments, QDir::currentPath().toStdString());
         premiere && !*premiere) {
         return 0;
@@ -91,13 +95,14 @@ int main(int argc, char* argv[]) {
         .executeur = executeur,
         .processus = processus,
         .installateur = installateur,
-        .icone_application = plateforme::image_icone_application(),
+        .icones_application = plateforme::images_icone_application(),
     });
     instance.sur_seconde_instance(
         [&](const std::vector<std::string>& transmis, const std::string&) {
             coque_application.seconde_instance(transmis);
         });
     const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
+    const plateforme::SurveillanceBus bus([&] { coque_application.bus_session_perdu(); });
 
     int code = 1;
     if (auto pret = coque_application.preparer(minimise, arguments); !pret) {

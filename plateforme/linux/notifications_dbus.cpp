@@ -1,5 +1,6 @@
 #include "notifications_dbus.h"
 
+#include "jeton_activation.h"
 #include "logique/signal.h"
 #include "telephone/configuration.h"
 
@@ -40,6 +41,8 @@ NotificationsDbus::NotificationsDbus() : connexion_(QDBusConnection::sessionBus(
     connexion_.connect(service, chemin, interface_notifications,
                        QStringLiteral("NotificationClosed"), this,
                        SLOT(notification_fermee(uint, uint)));
+    connexion_.connect(service, chemin, interface_notifications, QStringLiteral("ActivationToken"),
+                       this, SLOT(jeton_recu(uint, QString)));
     // Another server (a new desktop session, a restarted daemon) may take other markup, and
     // numbers its notifications afresh: our old ids may now be another program's.
     auto* guetteur = new QDBusServiceWatcher(service, connexion_,
@@ -51,6 +54,7 @@ NotificationsDbus::NotificationsDbus() : connexion_(QDBusConnection::sessionBus(
         perimes_.insert(simples_.begin(), simples_.end());
         appels_.clear();
         simples_.clear();
+        jetons_.clear();
     });
 }
 
@@ -152,6 +156,7 @@ void NotificationsDbus::masquer(coque::IdNotification id) {
         const std::scoped_lock verrou(verrou_);
         appels_.erase(id);
         simples_.erase(id);
+        jetons_.erase(id);
         // An id from before a server change is not ours to close any more.
         if (perimes_.erase(id) != 0) {
             return;
@@ -177,8 +182,13 @@ void NotificationsDbus::sur_activation_simple(std::function<void()> f) {
 void NotificationsDbus::action_invoquee(uint id, const QString& action) {
     std::function<void(coque::IdNotification, std::string)> pour_appel;
     std::function<void()> pour_simple;
+    QString jeton;
     {
         const std::scoped_lock verrou(verrou_);
+        if (const auto trouve = jetons_.find(id); trouve != jetons_.end()) {
+            jeton = trouve->second;
+            jetons_.erase(trouve);
+        }
         if (appels_.contains(id)) {
             pour_appel = activation_appel_;
         } else if (simples_.contains(id)) {
@@ -187,13 +197,22 @@ void NotificationsDbus::action_invoquee(uint id, const QString& action) {
             return; // another program's notification
         }
     }
-    if (pour_appel) {
-        // "default" is the click on the notification's body.
-        pour_appel(id, action == QLatin1String("default")
-                           ? std::string(logique::texte_action(logique::ActionAppel::ouvrir))
-                           : action.toStdString());
-    } else if (pour_simple) {
-        pour_simple();
+    avec_jeton_activation(jeton, [&] {
+        if (pour_appel) {
+            // "default" is the click on the notification's body.
+            pour_appel(id, action == QLatin1String("default")
+                               ? std::string(logique::texte_action(logique::ActionAppel::ouvrir))
+                               : action.toStdString());
+        } else if (pour_simple) {
+            pour_simple();
+        }
+    });
+}
+
+void NotificationsDbus::jeton_recu(uint id, const QString& jeton) {
+    const std::scoped_lock verrou(verrou_);
+    if (appels_.contains(id) || simples_.contains(id)) {
+        jetons_[id] = jeton;
     }
 }
 
@@ -201,6 +220,7 @@ void NotificationsDbus::notification_fermee(uint id, uint) {
     const std::scoped_lock verrou(verrou_);
     appels_.erase(id);
     simples_.erase(id);
+    jetons_.erase(id);
 }
 
 } // namespace plateforme

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,6 +31,8 @@ public:
 
 private slots:
     void action_invoquee(uint id, const QString& action);
+    // Sent by servers of the specification's version 1.2 just before ActionInvoked.
+    void jeton_recu(uint id, const QString& jeton);
     void notification_fermee(uint id, uint raison);
 
 private:
@@ -45,6 +48,7 @@ private:
     // Ids of a previous server, still held by the core: never closed on the new server.
     std::set<coque::IdNotification> perimes_;
     std::optional<bool> balisage_; // the server's "body-markup", asked once per server
+    std::map<coque::IdNotification, QString> jetons_; // activation tokens of our notifications
     std::function<void(coque::IdNotification, std::string)> activation_appel_;
     std::function<void()> activation_simple_;
 };

@@ -49,7 +49,8 @@ public:
         return noter("cacher", [&] { visible = false; });
     }
     coque::ResultatFenetre minimiser() override {
-        return noter("minimiser", [&] { minimisee = true; });
+        // As Qt's showMinimized(): a hidden window is shown, minimised.
+        return noter("minimiser", [&] { visible = minimisee = true; });
     }
     coque::ResultatFenetre restaurer() override {
         return noter("restaurer", [&] { minimisee = false; });
@@ -446,9 +447,19 @@ struct Bureau {
 
     coque::Application& creer() {
         application = std::make_unique<coque::Application>(coque::Facilites{
-            dossiers, horloge, fenetre, pont, notifications, zone, ouvreur, demarrage, http,
-            executeur, processus, installateur,
-            coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}});
+            dossiers,
+            horloge,
+            fenetre,
+            pont,
+            notifications,
+            zone,
+            ouvreur,
+            demarrage,
+            http,
+            executeur,
+            processus,
+            installateur,
+            {coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}}});
         return *application;
     }
     std::filesystem::path fichier_reglages() const {

@@ -79,6 +79,23 @@ TEST_F(FenetreTest, SansPanneauLaFermetureReduitLaFenetre) {
     EXPECT_EQ(bureau.notifications.affichees.size(), 1u);
 }
 
+TEST_F(FenetreTest, SansPanneauUneFenetreCacheeVaDansLaBarreDesTaches) {
+    // Started hidden (--minimise), or hidden in the tray when the panel goes away: without a
+    // panel nothing could bring it back, so it is shown minimised.
+    ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+    EXPECT_FALSE(bureau.fenetre.visible);
+    bureau.zone.gestionnaires.affichage(true);
+    EXPECT_FALSE(bureau.fenetre.visible);
+    bureau.zone.gestionnaires.affichage(false);
+    EXPECT_TRUE(bureau.fenetre.visible);
+    EXPECT_TRUE(bureau.fenetre.minimisee);
+    // A shown window is left as it is.
+    bureau.fenetre.minimisee = false;
+    bureau.zone.gestionnaires.affichage(true);
+    bureau.zone.gestionnaires.affichage(false);
+    EXPECT_FALSE(bureau.fenetre.minimisee);
+}
+
 TEST_F(FenetreTest, FermetureAvecMarqueEtEcritureImpossible) {
     demarrer(R"({"marque": "Opérateur", "langue": "en"})");
     // The settings file replaced by a folder: the write fails, the explanation still comes.

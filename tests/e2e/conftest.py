@@ -139,10 +139,11 @@ def utilisateur(espace, tmp_path):
 
 
 @pytest.fixture
-def bus(espace, boucle_glib):
-    """A private session bus; the program gets its address in DBUS_SESSION_BUS_ADDRESS."""
+def bus(request, espace, boucle_glib):
+    """A private session bus; the program gets its address in DBUS_SESSION_BUS_ADDRESS. Indirect
+    parameters (a dict) go to BusPrive, e.g. {"taille_max_message": 65536}."""
     dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
-    bus = BusPrive(dossier, boucle_glib)
+    bus = BusPrive(dossier, boucle_glib, **getattr(request, "param", {}))
     yield bus
     bus.arreter()
     shutil.rmtree(dossier, ignore_errors=True)

@@ -53,7 +53,7 @@ def test_images_de_l_icone(programme, utilisateur, instance, panneau):
         assert instance.invoquer("bureau_etat", {"ligne": ligne, "manques": 0,
                                                  "en_appel": False}) == (True, None)
         attendre_infobulle(element, "Exemple Télécom", STATUTS["fr"][ligne])
-        image = element.images()[0]
+        image = element.image(32)
         (dossier / nom).write_bytes(image.png())
         images.append(agrandie_sur_blanc(image, AGRANDISSEMENT))
     bande = cote_a_cote(images, 8 * AGRANDISSEMENT)

@@ -13,7 +13,7 @@ from harnais.attente import attendre
 from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
 from harnais.png import png_uni
-from harnais.relance import arreter_groupe, processus_relance
+from harnais.relance import copie_relancee
 from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
 from test_installation import PremierePage
 
@@ -254,19 +254,11 @@ def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
     fin_journal = len(utilisateur.journal())
     premiere.taper("autre.exemple.test")
     lance.attendre_journal("^changement d'instance : relance$", apres=fin_journal)
-    assert lance.attendre_fin(30) == 0
-    nouveau = None
-    try:
-        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
-                           "le programme relancé")
+    with copie_relancee(utilisateur, lance) as nouveau:
         arguments = pathlib.Path(f"/proc/{nouveau}/cmdline").read_bytes().split(b"\0")[1:-1]
         assert arguments == []
         autre.attendre_chargement()
         assert autre.invoquer("bureau_numero") == (True, None)
-    finally:
-        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
-        if nouveau is not None:
-            arreter_groupe(nouveau)
 
 
 def test_une_page_ne_falsifie_ni_n_efface_le_journal(programme, utilisateur, instance):
@@ -321,7 +313,8 @@ def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance,
 
 def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
         programme, utilisateur, instance, panneau, notifications):
-    """A 4096-pixel operator icon reaches the panel at 256 px and calls still notify."""
+    """A 4096-pixel operator icon reaches the panel at the sizes panels draw and calls still
+    notify."""
     icone = png_uni(4096, 4096, (30, 136, 229, 255))
     assert len(icone) < 512 * 1024
     instance.definir_icone(icone)
@@ -329,10 +322,11 @@ def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
     lance = programme.lancer("--minimise")
     instance.attendre_chargement()
     element = panneau.attendre_element()
-    # Scaled down once: the panel reads a 256-pixel icon of the operator's colour.
-    image = attendre(lambda: next((i for i in element.images() if i.largeur == 256), None), 60,
-                     "l'icône de l'opérateur réduite")
-    assert (image.hauteur, image.pixel(10, 10)) == (256, (30, 136, 229, 255))
+    # Scaled down: the panel reads the operator's colour at each size, 128 pixels at most.
+    image = attendre(lambda: element.image(128), 60, "l'icône de l'opérateur réduite")
+    assert (image.hauteur, image.pixel(10, 10)) == (128, (30, 136, 229, 255))
+    assert [(i.largeur, i.hauteur) for i in element.images()] == [
+        (c, c) for c in (16, 22, 24, 32, 48, 64, 128)]
     assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
     recue = notifications.attendre_notification(lambda n: n.summary == APPEL["titre"], 10)
     assert set(recue.boutons) >= {"repondre", "refuser"}

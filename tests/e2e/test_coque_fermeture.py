@@ -134,6 +134,18 @@ def test_sans_panneau_la_fermeture_reduit_la_fenetre_et_le_dit(
     assert len(instance.chargements()) == 1
 
 
+def test_lance_reduit_sans_panneau_la_fenetre_est_dans_la_barre_des_taches(
+        programme, utilisateur, instance, panneau_differe):
+    # Started at sign-in (--minimise) on a desktop that shows no tray icon.
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    fenetre = lance.fenetre(30, visible=False)
+    fenetre.attendre(_reduite, 30, "la fenêtre réduite dans la barre des tâches")
+    fenetre.activer()
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 30, "la fenêtre revenue")
+
+
 def test_la_fermeture_suit_le_panneau_qui_arrive_et_s_en_va(programme, utilisateur, instance,
                                                              notifications, panneau_differe):
     utilisateur.configurer(instance, marque="Exemple Télécom")
@@ -159,6 +171,9 @@ def test_la_fermeture_suit_le_panneau_qui_arrive_et_s_en_va(programme, utilisate
             lance.attendre_journal(ligne, apres=avant)
         else:
             panneau_differe.attendre_element()
+        if ligne == ZONE_ABSENTE:
+            # Hidden in the panel that went away, the window comes to the task bar.
+            fenetre.attendre(_reduite, 30, "la fenêtre passée dans la barre des tâches")
         # A later launch brings the window back from either place.
         assert programme.lancer().attendre_fin(30) == 0
         fenetre.attendre(lambda e: e.visible and not e.minimisee, 30, "la fenêtre montrée")

@@ -13,7 +13,7 @@ import pytest
 from harnais.attente import attendre
 from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
-from harnais.relance import arreter_groupe, processus_relance
+from harnais.relance import copie_relancee
 from test_demarrage_session import configurer_depuis_la_premiere_page
 
 # Log lines of a failed request: none may follow the decision to leave.
@@ -124,16 +124,8 @@ def test_la_relance_pour_un_autre_portail_ne_journalise_pas_la_requete_qu_elle_i
 
     panneau.attendre_element().cliquer("Changer d'adresse du portail…")
     configurer_depuis_la_premiere_page(inspecteur, "autre.exemple.test")
-    nouveau = None
-    try:
-        assert lance.attendre_fin(30) == 0
-        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
-                           "le programme relancé")
+    with copie_relancee(utilisateur, lance):
         autre.attendre_requete("/api/v1/marque", apres=1)  # the new process's brand refresh
         autre.attendre_chargement()
         apres = _apres(utilisateur.messages(), "changement d'instance : relance")
         assert not [m for m in apres if m.startswith(ECHECS_DE_REQUETE)], apres
-    finally:
-        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
-        if nouveau is not None:
-            arreter_groupe(nouveau)

@@ -10,7 +10,7 @@ import conftest
 from conftest import EXECUTABLE
 from harnais.attente import attendre
 from harnais.devtools import Inspecteur
-from harnais.relance import arreter_groupe, processus_relance
+from harnais.relance import copie_relancee
 from test_zone_notification import PREMIERE_PAGE, Annonces, menu_vu
 
 LANCER = "Lancer à l'ouverture de session"
@@ -91,13 +91,9 @@ def test_la_premiere_mise_en_service_inscrit_le_lancement_qui_reste_eteint_ensui
     element.cliquer("Changer d'adresse du portail…")
     configurer_depuis_la_premiere_page(inspecteur, "autre.exemple.test")
     lance.attendre_journal("^changement d'instance : relance$", apres=fin_journal)
-    assert lance.attendre_fin(30) == 0
-    nouveau = None
-    try:
+    with copie_relancee(utilisateur, lance):
         utilisateur.attendre_journal(r"^démarrage .*, instance https://autre\.exemple\.test$",
                                      apres=fin_journal)
-        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
-                           "le programme relancé")
         autre.attendre_chargement()
         # The new process's icon, with the entry unticked.
         assert coche(panneau.attendre_element(30, apres=deja)) is False
@@ -107,10 +103,6 @@ def test_la_premiere_mise_en_service_inscrit_le_lancement_qui_reste_eteint_ensui
         assert autre.invoquer("bureau_demarrage") == (True, False)
         assert not chemin_entree(utilisateur).exists()
         assert lignes_demarrage(utilisateur, fin_journal) == []
-    finally:
-        nouveau = nouveau or processus_relance(utilisateur, lance.pid)
-        if nouveau is not None:
-            arreter_groupe(nouveau)
 
 
 def test_le_softphone_et_le_menu_lisent_et_changent_l_inscription(programme, utilisateur,

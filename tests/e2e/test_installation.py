@@ -9,7 +9,7 @@ import pytest
 
 from harnais.attente import attendre, delai
 from harnais.devtools import Inspecteur
-from harnais.relance import arreter_groupe, processus_relance
+from harnais.relance import copie_relancee
 from harnais.instance import Reponse
 from harnais.png import Image, png_uni
 
@@ -218,14 +218,10 @@ def test_un_autre_portail_relance_le_programme_sur_la_nouvelle_instance(
     premiere.taper("autre.exemple.test")
 
     lance.attendre_journal("^changement d'instance : relance$", apres=fin_journal)
-    assert lance.attendre_fin(30) == 0
-    nouveau = None
-    try:
+    with copie_relancee(utilisateur, lance):
         utilisateur.attendre_journal(
             "^démarrage 0\\.1\\.0 \\(linux\\), instance https://autre\\.exemple\\.test$", 30,
             apres=fin_journal)
-        nouveau = attendre(lambda: processus_relance(utilisateur, lance.pid), 10,
-                           "le programme relancé")
         assert autre.attendre_chargement()["href"] == autre.adresse_telephone
         reglages = utilisateur.reglages()
         assert (reglages["instance"], reglages["marque"], reglages["demarrage_initialise"]) == (
@@ -238,11 +234,6 @@ def test_un_autre_portail_relance_le_programme_sur_la_nouvelle_instance(
         assert [m for m in apres if m in attendus] == attendus, apres
         # Launch at sign-in is switched on by the first set-up only.
         assert not any(m.startswith("lancement à l'ouverture de session") for m in apres), apres
-    finally:
-        if nouveau is None:
-            nouveau = processus_relance(utilisateur, lance.pid)
-        if nouveau is not None:
-            arreter_groupe(nouveau)
 
 
 # Operator icon ------------------------------------------------------------------------------------

@@ -16,11 +16,13 @@ import threading
 import time
 import zlib
 
+import dbus
 import pytest
 
 from harnais.attente import DelaiDepasse, attendre
 from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
+from harnais.relance import copie_relancee
 
 CLES_REGLAGES = {"instance", "marque", "demarrage_initialise", "fermeture_expliquee", "langue"}
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78", "repondre": "Répondre",
@@ -392,6 +394,28 @@ def test_les_services_du_bureau_qui_reviennent_sont_retrouves(programme, utilisa
     element = panneau.attendre_element(apres=enregistrements)
     assert element.propriete("Status") is not None
     assert lance.en_cours()
+
+
+# A bus limited to 64 KiB a message: the tray's icons at every size (about 100 KiB) are more, so
+# the panel's read of them makes the bus drop the program, as a 64 MiB icon did on a real bus.
+@pytest.mark.parametrize("bus", [{"taille_max_message": 65536}], indirect=True)
+def test_un_bus_de_session_perdu_relance_le_programme(programme, utilisateur, instance, panneau,
+                                                      bus):
+    """A session bus that drops the program is logged and restarts it."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    element = panneau.attendre_element()
+    enregistrements = len(panneau.enregistrements())
+    avant = len(utilisateur.journal())
+    with pytest.raises(dbus.DBusException):
+        element.images()
+    lance.attendre_journal("^bus de session perdu$", apres=avant)
+    lance.attendre_journal("^bus de session perdu : relance$", apres=avant)
+    with copie_relancee(utilisateur, lance):
+        # The new copy is back on the bus: its single-instance name and its tray icon.
+        bus.attendre_nom("fr.telephone.bureau")
+        assert panneau.attendre_element(apres=enregistrements).propriete("Status") == "Active"
 
 
 # Engine page process killed ----------------------------------------------------------------------

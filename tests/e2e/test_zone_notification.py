@@ -256,18 +256,19 @@ def test_la_pastille_prend_la_couleur_du_statut_sur_une_copie_fraiche_de_l_icone
     lance, element = _softphone_cache(programme, utilisateur, instance, panneau,
                                       marque="Exemple Télécom")
     texte = STATUTS["fr"]
+    tailles = [16, 22, 24, 32] + ([] if source.startswith("operateur") else [48, 64, 128])
 
     def verifier(couleur, cas):
-        images = element.images()
-        assert len(images) == 1, cas
-        image = images[0]
+        # Each size a panel draws, up to the 32-pixel operator icon's own (never scaled up).
+        assert [i.largeur for i in element.images()] == tailles, cas
+        image = element.image(32)
         assert image.pixel(*centre_pastille(image)) == (*couleur, 255), cas
         # Drawn once on the source: a dot drawn over an older one would differ at its edge.
         assert ecarts(image, avec_pastille(image_source, couleur)) == [], cas
 
     attendre_infobulle(element, "Exemple Télécom", texte["non_connecte"])
     attendu = avec_pastille(image_source, GRIS)
-    attendre(lambda: ecarts(element.images()[0], attendu) == [], 30, "l'icône de l'opérateur")
+    attendre(lambda: ecarts(element.image(32), attendu) == [], 30, "l'icône de l'opérateur")
     verifier(GRIS, "au lancement")
     annonces = Annonces(panneau.bus)
     avant = GRIS

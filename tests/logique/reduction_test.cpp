@@ -33,6 +33,29 @@ TEST(Reduction, TaillesEtCouleurUnieGardee) {
     }
 }
 
+TEST(Reduction, ImagesDeLaZoneAChaqueTailleAtteinte) {
+    using Tailles = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const struct {
+        std::uint32_t largeur, hauteur;
+        Tailles attendues;
+    } cas[] = {
+        {4096, 4096, {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}},
+        {256, 64, {{16, 4}, {22, 6}, {24, 6}, {32, 8}, {48, 12}, {64, 16}, {128, 32}}},
+        {32, 32, {{16, 16}, {22, 22}, {24, 24}, {32, 32}}},
+        {40, 40, {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {40, 40}}},
+        {10, 12, {{10, 12}}}, // smaller than every size: never scaled up
+    };
+    for (const auto& c : cas) {
+        const auto source = unie(c.largeur, c.hauteur, {200, 30, 40, 255});
+        Tailles tailles;
+        for (const auto& image : logique::images_zone(source)) {
+            tailles.emplace_back(image.largeur, image.hauteur);
+            EXPECT_EQ(image, unie(image.largeur, image.hauteur, {200, 30, 40, 255}));
+        }
+        EXPECT_EQ(tailles, c.attendues) << c.largeur << "x" << c.hauteur;
+    }
+}
+
 TEST(Reduction, MoyenneParSurfaceAvecAlphaPremultiplie) {
     // Two by one: an opaque red pixel beside a transparent green one. The mean keeps the red
     // (the invisible green adds no colour) at half opacity.

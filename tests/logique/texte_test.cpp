@@ -44,6 +44,19 @@ TEST(Texte, DecodageRemplaceLesSequencesInvalides) {
     EXPECT_EQ(s, "é\u2026\U0001F4DE");
 }
 
+TEST(Texte, SurUneLigneRetireCeQuiCasseLaLigne) {
+    const struct {
+        std::string_view entree, attendu;
+    } cas[] = {
+        {"Exemple Télécom", "Exemple Télécom"},   {"Télécom\n<b>Faux</b>\r", "Télécom<b>Faux</b>"},
+        {"a\tb\x7F\u0085c\u2028d\u2029", "abcd"}, {"\xFFx", "\uFFFDx"},
+        {"a\u00A0b\u200B", "a\u00A0b\u200B"}, // visible spacing and format characters stay
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(logique::sur_une_ligne(c.entree), c.attendu) << c.entree;
+    }
+}
+
 TEST(JsonStrict, RefuseCleEnDoubleEtTexteEnTrop) {
     using logique::ErreurJson;
     EXPECT_EQ(logique::lire_json_strict(R"({"a":1,"a":2})").error(), ErreurJson::cle_en_double);

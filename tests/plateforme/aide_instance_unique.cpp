@@ -2,6 +2,7 @@
 // "seconde" or "erreur : ..." on its first line. With --servir as first argument, a first copy
 // stays up and prints each handed-over launch as "recu <arguments separated by |> @ <folder>".
 #include "instance_unique_dbus.h"
+#include "jeton_activation.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -10,7 +11,7 @@
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv, argv + argc);
     QCoreApplication application(argc, argv);
-    plateforme::InstanceUniqueDbus instance;
+    plateforme::InstanceUniqueDbus instance(plateforme::jeton_de_lancement());
     const auto prise = instance.prendre(arguments, std::filesystem::current_path().string());
     if (!prise) {
         std::cout << "erreur : " << prise.error() << std::endl;

@@ -76,7 +76,7 @@ coque::ImageIcone image_2x1() {
 coque::ApparenceIcone apparence_de_depart() {
     using Genre = coque::LigneMenu::Genre;
     return {
-        .image = image_2x1(),
+        .images = {image_2x1()},
         .infobulle = "Opérateur & Cie\nNon connecté",
         .menu = {{Genre::simple, "statut", "Non connecté", false, false},
                  {Genre::separateur, "", "", true, false},
@@ -345,7 +345,7 @@ TEST_F(ZoneSniTest, ChangementsAppliquesDepuisUnAutreFil) {
 
     // Without an image: the icon is cleared. The same appearance again announces nothing.
     ecouteur.vider();
-    apparence.image.reset();
+    apparence.images.clear();
     zone_.appliquer(apparence);
     zone_.appliquer(apparence);
     ASSERT_TRUE(
@@ -360,12 +360,15 @@ TEST_F(ZoneSniTest, ChangementsAppliquesDepuisUnAutreFil) {
 }
 
 TEST_F(ZoneSniTest, ImageDeTailleIncoherenteIgnoree) {
+    // Of two sizes, the one whose pixels do not match its size is left out.
     auto apparence = apparence_de_depart();
-    apparence.image->pixels.pop_back();
+    apparence.images.push_back({1, 1, {1, 2, 3, 4}});
+    apparence.images[0].pixels.pop_back();
     ASSERT_TRUE(zone_.creer(apparence, gestionnaires()));
-    EXPECT_TRUE(qdbus_cast<QList<plateforme::PixmapSni>>(
-                    proprietes_element().value(QStringLiteral("IconPixmap")))
-                    .isEmpty());
+    const auto images = qdbus_cast<QList<plateforme::PixmapSni>>(
+        proprietes_element().value(QStringLiteral("IconPixmap")));
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].octets, QByteArray::fromHex("04010203"));
 }
 
 QString lire(const QString& chemin) {

@@ -42,8 +42,9 @@ struct Facilites {
     Executeur& executeur;
     Processus& processus;
     Installateur& installateur;
-    // The application's own icon, base of the tray image when no operator icon is known.
-    std::optional<ImageIcone> icone_application;
+    // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
+    // when no operator icon is known.
+    std::vector<ImageIcone> icones_application;
 };
 
 enum class ResultatOctroi { accorde, autre_origine };
@@ -137,6 +138,10 @@ public:
     void demarrer_mises_a_jour();
     void chercher_mise_a_jour(FinMiseAJour fin);
 
+    // The session bus dropped the program (tray, notifications and single-instance name with
+    // it): restart, once no call is in progress.
+    void bus_session_perdu();
+
     [[nodiscard]] EtatCoque& etat() { return etat_; }
     [[nodiscard]] const EtatCoque& etat() const { return etat_; }
 
@@ -164,6 +169,8 @@ private:
     void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature, FinMiseAJour fin);
+    // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
+    void hors_appel(std::function<void()> action);
 
     Facilites f_;
     Journal journal_;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,8 @@ struct LigneMenu {
 };
 
 struct ApparenceIcone {
-    std::optional<ImageIcone> image;
-    std::string infobulle; // lines joined by "\n"
+    std::vector<ImageIcone> images; // the same picture at each size a panel may draw
+    std::string infobulle;          // lines joined by "\n"
     std::vector<LigneMenu> menu;
 };
 

@@ -17,6 +17,10 @@ namespace logique {
 // and paragraph separators U+2028, U+2029: what would break a one-line text.
 [[nodiscard]] bool interdit_sur_une_ligne(char32_t c) noexcept;
 
+// The text without the characters interdit_sur_une_ligne names, for outside text shown as one
+// line (a brand name, a page title); each invalid UTF-8 sequence becomes U+FFFD.
+[[nodiscard]] std::string sur_une_ligne(std::string_view utf8);
+
 // True when any Unicode white-space character occurs in the text.
 [[nodiscard]] bool contient_blanc(std::string_view utf8) noexcept;
 

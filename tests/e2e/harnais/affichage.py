@@ -19,8 +19,15 @@ class _EvenementClient(ctypes.Structure):
                 ("data", ctypes.c_long * 5)]
 
 
+class _EvenementPropriete(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
 class _Evenement(ctypes.Union):
-    _fields_ = [("xclient", _EvenementClient), ("remplissage", ctypes.c_long * 24)]
+    _fields_ = [("xclient", _EvenementClient), ("xproperty", _EvenementPropriete),
+                ("remplissage", ctypes.c_long * 24)]
 
 
 @dataclasses.dataclass
@@ -36,9 +43,10 @@ class EtatFenetre:
 
 
 class Ecran:
-    """Xvfb on a free display and openbox on it; started once for the whole session."""
+    """Xvfb on a free display and a window manager on it (openbox unless told otherwise);
+    started once for the whole session."""
 
-    def __init__(self, dossier):
+    def __init__(self, dossier, gestionnaire=("openbox", "--sm-disable")):
         self.dossier = pathlib.Path(dossier)
         self.dossier.mkdir(parents=True, exist_ok=True)
         lecture, ecriture = os.pipe()
@@ -67,14 +75,14 @@ class Ecran:
         self.display = f":{numero}"
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DISPLAY": self.display,
                     "HOME": str(self.dossier)}
-        self._openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                         stdout=subprocess.DEVNULL,
-                                         stderr=open(self.dossier / "openbox.log", "wb"))
+        self._gestionnaire = subprocess.Popen(
+            list(gestionnaire), env=self.env, stdout=subprocess.DEVNULL,
+            stderr=open(self.dossier / f"{gestionnaire[0]}.log", "wb"))
         attendre(lambda: "window id" in self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                 30, "openbox")
+                 30, gestionnaire[0])
 
     def arreter(self):
-        for processus in (self._openbox, self._xvfb):
+        for processus in (self._gestionnaire, self._xvfb):
             processus.terminate()
             try:
                 processus.wait(delai(10))
@@ -156,6 +164,43 @@ class Ecran:
         """Asks for the window to be closed the way a title-bar close button does: the window
         manager receives _NET_CLOSE_WINDOW and sends WM_DELETE_WINDOW to the program."""
         self._message_racine(fenetre, "_NET_CLOSE_WINDOW", [0, 2])
+
+    def temps_serveur(self):
+        """The X server's time now, as a launcher puts it into a startup id: the time of a
+        property change on a window of our own, read from its PropertyNotify event."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_char_p, ctypes.c_int]
+        x11.XWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long,
+                                     ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        affichage = x11.XOpenDisplay(self.display.encode())
+        if not affichage:
+            raise RuntimeError(f"display {self.display} unreachable")
+        try:
+            fenetre = x11.XCreateSimpleWindow(affichage, x11.XDefaultRootWindow(affichage),
+                                              0, 0, 1, 1, 0, 0, 0)
+            changement_propriete = 1 << 22  # PropertyChangeMask
+            x11.XSelectInput(affichage, fenetre, changement_propriete)
+            atome = x11.XInternAtom(affichage, b"_TELEPHONE_TEMPS", 0)
+            x11.XChangeProperty(affichage, fenetre, atome, 31, 8, 2, b"", 0)  # STRING, append
+            evenement = _Evenement()
+            x11.XWindowEvent(affichage, fenetre, changement_propriete, ctypes.byref(evenement))
+            return evenement.xproperty.time
+        finally:
+            x11.XCloseDisplay(affichage)
 
     def _message_racine(self, fenetre, type_message, donnees):
         x11 = ctypes.CDLL("libX11.so.6")

@@ -22,7 +22,7 @@ _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configura
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
-  </policy>
+  </policy>{limites}
 </busconfig>
 """
 
@@ -136,14 +136,18 @@ class Collecteur:
 
 
 class BusPrive:
-    """A dbus-daemon of the test alone: no service activation, nothing of the machine's bus."""
+    """A dbus-daemon of the test alone: no service activation, nothing of the machine's bus.
+    `taille_max_message`: the daemon's max_message_size (bytes), when a test needs a bus that
+    drops a client sending more."""
 
-    def __init__(self, dossier, boucle):
+    def __init__(self, dossier, boucle, taille_max_message=None):
         self.dossier = pathlib.Path(dossier)
         self.dossier.mkdir(parents=True, exist_ok=True)
         self.boucle = boucle
         configuration = self.dossier / "bus.conf"
-        configuration.write_text(_CONFIG.format(dossier=self.dossier))
+        limites = ("" if taille_max_message is None else
+                   f'\n  <limit name="max_message_size">{int(taille_max_message)}</limit>')
+        configuration.write_text(_CONFIG.format(dossier=self.dossier, limites=limites))
         self._demon = subprocess.Popen(
             ["dbus-daemon", f"--config-file={configuration}", "--print-address=1", "--nofork",
              "--nopidfile"],

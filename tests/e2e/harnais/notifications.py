@@ -40,6 +40,9 @@ _INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intr
     </method>
     <signal name="NotificationClosed"><arg name="id" type="u"/><arg name="reason" type="u"/></signal>
     <signal name="ActionInvoked"><arg name="id" type="u"/><arg name="action_key" type="s"/></signal>
+    <signal name="ActivationToken">
+      <arg name="id" type="u"/><arg name="activation_token" type="s"/>
+    </signal>
   </interface>
 </node>
 """
@@ -107,6 +110,10 @@ class _Serveur(dbus.service.Object):
 
     @dbus.service.signal(INTERFACE, signature="us")
     def ActionInvoked(self, identifiant, cle):
+        pass
+
+    @dbus.service.signal(INTERFACE, signature="us")
+    def ActivationToken(self, identifiant, jeton):
         pass
 
 
@@ -207,10 +214,13 @@ class ServeurNotifications:
         attendre(lambda: identifiant in self.fermetures_demandees(), secondes,
                  lambda: f"CloseNotification({identifiant}) (received: {self.fermetures_demandees()})")
 
-    def invoquer_action(self, identifiant, cle, fermer=True):
+    def invoquer_action(self, identifiant, cle, fermer=True, jeton=None):
         """The user presses an action: ActionInvoked(id, key), then, like desktop servers do for a
-        notification that is not resident, NotificationClosed(id, 2)."""
+        notification that is not resident, NotificationClosed(id, 2). With `jeton`, the
+        activation token of the press goes first (ActivationToken, specification 1.2)."""
         def emettre():
+            if jeton is not None:
+                self._objet.ActivationToken(dbus.UInt32(identifiant), dbus.String(jeton))
             self._objet.ActionInvoked(dbus.UInt32(identifiant), dbus.String(cle))
         self.bus.boucle.executer(emettre)
         if fermer:

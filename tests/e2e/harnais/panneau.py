@@ -181,6 +181,10 @@ class ElementNotification:
         """IconPixmap as Images, in the order served (several sizes)."""
         return [Image.depuis_argb32(l, h, d) for l, h, d in self.propriete("IconPixmap")]
 
+    def image(self, largeur=32):
+        """The served image of that width, as a panel picks the size it draws; None if absent."""
+        return next((i for i in self.images() if i.largeur == largeur), None)
+
     def activer(self, x=0, y=0):
         """A left click on the icon."""
         self.bus.appeler(self.service, self.chemin, INTERFACE_ELEMENT, "Activate", x, y,

@@ -1,0 +1,108 @@
+#include "jeton_activation.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <xcb/xcb.h>
+
+namespace plateforme {
+namespace {
+
+// Set only while an event that brought a token is handled; the UI thread alone touches it.
+QString jeton_courant;
+
+// An X11 startup id ends with "_TIME" and the X server time of the user's action (startup
+// notification specification); that time is what the window manager weighs.
+std::optional<xcb_timestamp_t> temps_du_jeton(const QString& jeton) {
+    const auto position = jeton.lastIndexOf(QLatin1String("_TIME"));
+    if (position < 0) {
+        return std::nullopt;
+    }
+    bool lu = false;
+    const auto temps = jeton.mid(position + 5).toUInt(&lu);
+    if (!lu || temps == 0) {
+        return std::nullopt;
+    }
+    return temps;
+}
+
+xcb_atom_t atome(xcb_connection_t* connexion, const char* nom) {
+    const auto demande =
+        xcb_intern_atom(connexion, 0, static_cast<std::uint16_t>(std::strlen(nom)), nom);
+    auto* reponse = xcb_intern_atom_reply(connexion, demande, nullptr);
+    const xcb_atom_t resultat = reponse != nullptr ? reponse->atom : XCB_ATOM_NONE;
+    std::free(reponse);
+    return resultat;
+}
+
+// Asks the window manager, as an application (source 1), to activate the window in the name of
+// the user's action at `temps`; what Qt asks on its own carries its last event's time, older
+// than the click in another program that launched us, and is refused as focus stealing.
+bool activer_x11(QWindow& fenetre, xcb_timestamp_t temps) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    auto* connexion = x11->connection();
+    const auto identifiant = static_cast<xcb_window_t>(fenetre.winId());
+    const auto actif = atome(connexion, "_NET_ACTIVE_WINDOW");
+    const auto temps_utilisateur = atome(connexion, "_NET_WM_USER_TIME");
+    if (actif == XCB_ATOM_NONE || temps_utilisateur == XCB_ATOM_NONE) {
+        return false;
+    }
+    xcb_change_property(connexion, XCB_PROP_MODE_REPLACE, identifiant, temps_utilisateur,
+                        XCB_ATOM_CARDINAL, 32, 1, &temps);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = identifiant;
+    message.type = actif;
+    message.data.data32[0] = 1;
+    message.data.data32[1] = temps;
+    const auto* ecran = xcb_setup_roots_iterator(xcb_get_setup(connexion)).data;
+    xcb_send_event(connexion, 0, ecran->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connexion);
+    return true;
+}
+
+} // namespace
+
+QString jeton_de_lancement() {
+    for (const char* variable : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        if (auto jeton = qEnvironmentVariable(variable); !jeton.isEmpty()) {
+            return jeton;
+        }
+    }
+    return {};
+}
+
+void avec_jeton_activation(const QString& jeton, const std::function<void()>& f) {
+    jeton_courant = jeton;
+    f();
+    jeton_courant.clear();
+}
+
+void activer_fenetre(QWidget& fenetre) {
+    fenetre.raise();
+    const auto jeton = std::exchange(jeton_courant, QString());
+    auto* natif = fenetre.windowHandle();
+    if (!jeton.isEmpty() && natif != nullptr) {
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            // Qt's Wayland plugin hands this variable's token to the compositor with the next
+            // activation request (xdg-activation), then clears it.
+            qputenv("XDG_ACTIVATION_TOKEN", jeton.toUtf8());
+        } else if (const auto temps = temps_du_jeton(jeton);
+                   temps && QGuiApplication::platformName() == QLatin1String("xcb") &&
+                   activer_x11(*natif, *temps)) {
+            return;
+        }
+    }
+    fenetre.activateWindow();
+}
+
+} // namespace plateforme

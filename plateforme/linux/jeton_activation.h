@@ -1,0 +1,26 @@
+// The desktop's leave to bring our window forward. Desktops that prevent focus stealing (GNOME,
+// KDE) let a window come to the front only with a token from the user's own action: a launcher
+// hands one to the program it starts (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on
+// X11), a notification server sends one just before the action pressed (ActivationToken), a
+// panel before the click on its icon. A token holds while the event that brought it is handled,
+// on the UI thread; activating the window spends it.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace plateforme {
+
+// The token this process was started with, read from its environment before Qt consumes it;
+// empty when there is none.
+[[nodiscard]] QString jeton_de_lancement();
+
+// Runs `f` with `jeton` as the current token (none when empty), on the UI thread.
+void avec_jeton_activation(const QString& jeton, const std::function<void()>& f);
+
+// Raises the window and asks for it to be activated, with the current token when there is one.
+void activer_fenetre(QWidget& fenetre);
+
+} // namespace plateforme

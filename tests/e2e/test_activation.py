@@ -1,0 +1,70 @@
+"""The window comes forward when the user asked for it, under a window manager that prevents focus
+stealing: metacity (GNOME's window manager before mutter, with the same rule) activates a window
+only in the name of a user action newer than the user's last one. The user's action reaches the
+phone as a token: a launcher's startup id (DESKTOP_STARTUP_ID, ending in "_TIME" and the X time
+of the click that launched), or the one a notification server sends before the action pressed."""
+
+import pytest
+
+from harnais.affichage import Ecran
+
+APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
+         "repondre": "Répondre", "refuser": "Refuser"}
+
+
+@pytest.fixture(scope="module")
+def ecran(espace, tmp_path_factory):
+    """Xvfb with metacity instead of the session's openbox, for this module's tests."""
+    ecran = Ecran(tmp_path_factory.mktemp("ecran-metacity"),
+                  gestionnaire=("metacity", "--sm-disable", "--no-composite"))
+    yield ecran
+    ecran.arreter()
+
+
+def _softphone(programme, utilisateur, instance):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    return lance, lance.fenetre()
+
+
+def _clic_ailleurs(autre_fenetre, ecran):
+    """The user clicks in another program: the window manager notes the time of that action.
+    Returns the X time right after it."""
+    autre_fenetre.cliquer_au_centre()
+    autre_fenetre.attendre(lambda e: e.active, 10, "l'autre programme actif")
+    return ecran.temps_serveur()
+
+
+@pytest.mark.parametrize("jeton", [True, False], ids=["avec_jeton", "sans_jeton"])
+def test_un_lien_tel_ouvert_par_le_bureau_amene_la_fenetre_devant(
+        programme, utilisateur, instance, autre_fenetre, ecran, jeton):
+    lance, fenetre = _softphone(programme, utilisateur, instance)
+    temps = _clic_ailleurs(autre_fenetre, ecran)
+    # The desktop opens the link with our desktop entry, as a click in a browser or a mail would.
+    env = {"DESKTOP_STARTUP_ID": f"lanceur-de-test-1_TIME{temps}" if jeton else None}
+    second = programme.lancer("tel:+33123456789", env=env)
+    assert second.attendre_fin(30) == 0
+    lance.attendre_journal("^lien d'appel reçu")
+    if jeton:
+        fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")
+    else:
+        # Without the user's action behind it, the window manager refuses the focus.
+        fenetre.attendre(lambda e: e.attention, 10, "la fenêtre qui demande l'attention")
+        assert autre_fenetre.etat().active
+
+
+def test_le_bouton_repondre_amene_la_fenetre_devant(programme, utilisateur, instance,
+                                                     notifications, autre_fenetre, ecran):
+    lance, fenetre = _softphone(programme, utilisateur, instance)
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 10, "la fenêtre cachée")
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    notification = notifications.attendre_notification()
+    # A call shows the hidden window without taking the focus from what the user is doing.
+    temps = _clic_ailleurs(autre_fenetre, ecran)
+
+    notifications.invoquer_action(notification.id, "repondre",
+                                  jeton=f"serveur-de-notifications-1_TIME{temps}")
+    lance.attendre_journal("^notification : repondre$")
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")
