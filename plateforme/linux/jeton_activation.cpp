@@ -33,7 +33,8 @@ xcb_atom_t atome(xcb_connection_t* connexion, const char* nom) {
     const auto demande =
         xcb_intern_atom(connexion, 0, static_cast<std::uint16_t>(std::strlen(nom)), nom);
     auto* reponse = xcb_intern_atom_reply(connexion, demande, nullptr);
-    const xcb_atom_t resultat = reponse != nullptr ? reponse->atom : XCB_ATOM_NONE;
+    const xcb_atom_t resultat =
+        reponse != nullptr ? reponse->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reponse);
     return resultat;
 }

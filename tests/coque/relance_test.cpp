@@ -17,7 +17,7 @@ TEST(Relance, BusPerduRelanceApresLAppel) {
     bureau.application->bus_session_perdu();
     bureau.attendre();
     EXPECT_NE(bureau.journal().find(" bus de session perdu\n"), std::string::npos);
-    for (int i = 0; i < 2; ++i) { // still in the call: looked at again 30 s later
+    for (std::size_t i = 0; i < 2; ++i) { // still in the call: looked at again 30 s later
         ASSERT_EQ(bureau.executeur.delais(), std::vector<std::chrono::milliseconds>(i + 1, 30s));
         EXPECT_EQ(bureau.processus.relances, 0);
         ASSERT_TRUE(bureau.executeur.executer_un());
