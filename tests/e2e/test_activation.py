@@ -2,7 +2,9 @@
 stealing: metacity (GNOME's window manager before mutter, with the same rule) activates a window
 only in the name of a user action newer than the user's last one. The user's action reaches the
 phone as a token: a launcher's startup id (DESKTOP_STARTUP_ID, ending in "_TIME" and the X time
-of the click that launched), or the one a notification server sends before the action pressed."""
+of the click that launched), or the one a notification server sends before the action pressed.
+(On X11, metacity also lets Qt's own request through when the program saw a recent event, so
+these tests show the token's road, not a refusal without it.)"""
 
 import pytest
 
@@ -36,22 +38,16 @@ def _clic_ailleurs(autre_fenetre, ecran):
     return ecran.temps_serveur()
 
 
-@pytest.mark.parametrize("jeton", [True, False], ids=["avec_jeton", "sans_jeton"])
 def test_un_lien_tel_ouvert_par_le_bureau_amene_la_fenetre_devant(
-        programme, utilisateur, instance, autre_fenetre, ecran, jeton):
+        programme, utilisateur, instance, autre_fenetre, ecran):
     lance, fenetre = _softphone(programme, utilisateur, instance)
     temps = _clic_ailleurs(autre_fenetre, ecran)
     # The desktop opens the link with our desktop entry, as a click in a browser or a mail would.
-    env = {"DESKTOP_STARTUP_ID": f"lanceur-de-test-1_TIME{temps}" if jeton else None}
-    second = programme.lancer("tel:+33123456789", env=env)
+    second = programme.lancer("tel:+33123456789",
+                              env={"DESKTOP_STARTUP_ID": f"lanceur-de-test-1_TIME{temps}"})
     assert second.attendre_fin(30) == 0
     lance.attendre_journal("^lien d'appel reçu")
-    if jeton:
-        fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")
-    else:
-        # Without the user's action behind it, the window manager refuses the focus.
-        fenetre.attendre(lambda e: e.attention, 10, "la fenêtre qui demande l'attention")
-        assert autre_fenetre.etat().active
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")
 
 
 def test_le_bouton_repondre_amene_la_fenetre_devant(programme, utilisateur, instance,

@@ -22,6 +22,7 @@ import pytest
 from harnais.attente import DelaiDepasse, attendre
 from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
+from harnais.png import png_uni
 from harnais.relance import copie_relancee
 
 CLES_REGLAGES = {"instance", "marque", "demarrage_initialise", "fermeture_expliquee", "langue"}
@@ -396,13 +397,17 @@ def test_les_services_du_bureau_qui_reviennent_sont_retrouves(programme, utilisa
     assert lance.en_cours()
 
 
-# A bus limited to 64 KiB a message: the tray's icons at every size (about 100 KiB) are more, so
-# the panel's read of them makes the bus drop the program, as a 64 MiB icon did on a real bus.
+# A bus limited to 64 KiB a message: a 256-pixel operator icon at every tray size (about 100 KiB)
+# is more, so the panel's read of it makes the bus drop the program, as a 64 MiB icon did on a
+# real bus.
 @pytest.mark.parametrize("bus", [{"taille_max_message": 65536}], indirect=True)
 def test_un_bus_de_session_perdu_relance_le_programme(programme, utilisateur, instance, panneau,
                                                       bus):
     """A session bus that drops the program is logged and restarts it."""
+    icone = png_uni(256, 256, (30, 136, 229, 255))
+    instance.definir_icone(icone)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    utilisateur.ecrire_icone(icone)  # stored by an earlier run: the tray shows it from the start
     lance = programme.lancer("--minimise")
     instance.attendre_chargement()
     element = panneau.attendre_element()
