@@ -18,9 +18,10 @@ Xvfb with openbox is the screen, a private bus carries a stand-in notification s
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
    (context switches) of its own threads, engine child processes excluded; the bare engine,
    window shown, as a reference for what the engine wakes by itself.
-5. Strict site isolation: the phone's memory (PSS, as in 1) and engine process count on a
-   softphone page holding a cross-origin frame (https://autre.exemple.test), with and without
-   --site-per-process in QTWEBENGINE_CHROMIUM_FLAGS; rounds alternate; medians.
+5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
+   holding a cross-origin frame (https://autre.exemple.test): the bare engine without and with
+   --site-per-process (given through QTWEBENGINE_CHROMIUM_FLAGS), which is the flag's cost, and
+   the phone, which always asks for it; rounds alternate; medians.
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
@@ -75,7 +76,7 @@ PAGE_ORDRES = _PAGE.format(script='<script src="/test/harnais.js"></script>').en
 PAGE_IMMOBILE = _PAGE.format(script="").encode()  # nothing runs after the load
 # A softphone page with a frame of another site, as a support chat or an analytics frame is.
 PAGE_CADRE = _PAGE.format(script="").replace(
-    b"</body>", b'<iframe src="https://autre.exemple.test/cadre/"></iframe></body>')
+    "</body>", '<iframe src="https://autre.exemple.test/cadre/"></iframe></body>').encode()
 CADRE = (b"<!doctype html><meta charset=utf-8><title>Cadre</title>"
          b"<script>let n = 0; for (let i = 0; i < 1e5; ++i) n += i;</script><p>Cadre</p>")
 
@@ -494,7 +495,13 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
 
 # 5. Strict site isolation -------------------------------------------------------------------------
 
-ISOLATIONS = {"defaut": None, "stricte": "--site-per-process"}
+# The phone asks for --site-per-process itself and cannot be run without it: the flag's cost is
+# measured on the bare engine, the same engine, with and without it; the phone shows it is on.
+ISOLATIONS = {"moteur_nu": ("moteur_nu", None),
+              "moteur_nu_strict": ("moteur_nu", "--site-per-process"),
+              "telephone": ("telephone", None)}
+NOMS_ISOLATION = {"moteur_nu": "Moteur nu", "moteur_nu_strict": "Moteur nu --site-per-process",
+                  "telephone": "Téléphone (--site-per-process)"}
 
 
 def isolation(banc):
@@ -502,8 +509,9 @@ def isolation(banc):
     mesures = {cas: {"pss_mio": [], "processus": []} for cas in ISOLATIONS}
     for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
         for cas in ISOLATIONS if tour % 2 else reversed(list(ISOLATIONS)):
+            genre, drapeaux = ISOLATIONS[cas]
             avant = len(banc.instance.requetes("/bench/charge"))
-            programme, _ = banc.lancer("telephone", drapeaux_moteur=ISOLATIONS[cas])
+            programme, _ = banc.lancer(genre, drapeaux_moteur=drapeaux)
             try:
                 banc.attendre_charge(avant)
                 time.sleep(3)
@@ -521,14 +529,15 @@ def isolation(banc):
 
 
 def rapport_isolation(mesures):
-    ecart = mediane([s - d for s, d in zip(mesures["stricte"]["pss_mio"],
-                                           mesures["defaut"]["pss_mio"])])
+    ecart = mediane([s - d for s, d in zip(mesures["moteur_nu_strict"]["pss_mio"],
+                                           mesures["moteur_nu"]["pss_mio"])])
     lignes = [f"Isolation stricte des sites, page avec un cadre d'un autre site (médianes de "
               f"{TOURS} tours alternés)"]
-    for cas, nom in (("defaut", "sans --site-per-process"), ("stricte", "--site-per-process")):
-        lignes.append(f"  {nom:28} PSS {mediane(mesures[cas]['pss_mio']):8.1f} Mio, "
+    for cas, nom in NOMS_ISOLATION.items():
+        lignes.append(f"  {nom:32} PSS {mediane(mesures[cas]['pss_mio']):8.1f} Mio, "
                       f"{mediane(mesures[cas]['processus']):.0f} processus")
-    lignes.append(f"  écart médian des tours : PSS {ecart:+.1f} Mio (adoptée sous +30 Mio)")
+    lignes.append(f"  coût de --site-per-process (écart médian des tours, moteur nu) : PSS "
+                  f"{ecart:+.1f} Mio (adoptée sous +30 Mio)")
     return "\n".join(lignes)
 
 

@@ -8,6 +8,7 @@
 // once, the others (timestamp, file, hashed...) are free. scripts/signer-paquet.sh writes it.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
