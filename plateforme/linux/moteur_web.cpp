@@ -79,8 +79,8 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     // The engine denies local pages every request to a non-local scheme, the bridge's included,
     // unless this is set; the first-run page's security policy still limits it to the bridge.
     profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    // Our local pages read no file of the machine (the engine's default lets them).
-    profil->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // LocalContentCanAccessFileUrls stays at the engine's default (on): off, the engine treats
+    // our local scheme's pages as files and the first-run and offline pages no longer run.
     // Pages open no window without a click (the engine's popup blocker); the new-window handler
     // also drops any request the engine does not report as the user's.
     profil->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

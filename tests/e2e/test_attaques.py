@@ -322,9 +322,11 @@ def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
     lance = programme.lancer("--minimise")
     instance.attendre_chargement()
     element = panneau.attendre_element()
-    # Scaled down: the panel reads the operator's colour at each size, 128 pixels at most.
-    image = attendre(lambda: element.image(128), 60, "l'icône de l'opérateur réduite")
-    assert (image.hauteur, image.pixel(10, 10)) == (128, (30, 136, 229, 255))
+    # Scaled down: the panel reads the operator's colour at each size, 128 pixels at most (the
+    # application's own icon, shown until the operator's arrives, is transparent in that corner).
+    image = attendre(lambda: (lambda i: i if i and i.pixel(10, 10) == (30, 136, 229, 255) else None)(
+        element.image(128)), 60, "l'icône de l'opérateur réduite")
+    assert image.hauteur == 128
     assert [(i.largeur, i.hauteur) for i in element.images()] == [
         (c, c) for c in (16, 22, 24, 32, 48, 64, 128)]
     assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
