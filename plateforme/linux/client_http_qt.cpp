@@ -23,8 +23,14 @@ public:
 
     void demarrer() {
         QNetworkRequest demande(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
+        // Each redirection is checked here (https to https only), up to the request's number.
         demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
+                             requete_.redirections_max > 0
+                                 ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                 : QNetworkRequest::ManualRedirectPolicy);
+        if (requete_.redirections_max > 0) {
+            demande.setMaximumRedirectsAllowed(requete_.redirections_max);
+        }
         demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -36,6 +42,8 @@ public:
         }
         reponse_ = gestionnaire_->get(demande);
         connect(reponse_, &QNetworkReply::metaDataChanged, this, [this] { entetes_recus(); });
+        connect(reponse_, &QNetworkReply::redirected, this,
+                [this](const QUrl& cible) { redirige(cible); });
         connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
         connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
         // A total limit: a server dripping one byte a second must not keep us waiting.
@@ -82,6 +90,20 @@ private:
         }
     }
 
+    void redirige(const QUrl& cible) {
+        if (cible.scheme() != QStringLiteral("https")) {
+            noter_raison("redirection to a non-https address refused");
+            reponse_obtenue_ = false;
+            terminer();
+            return;
+        }
+        // What came before belonged to the redirection's answer, not to the one awaited.
+        reponse_obtenue_ = false;
+        resultat_ = {};
+        corps_.clear();
+        emit reponse_->redirectAllowed();
+    }
+
     void lire() {
         entetes_recus();
         corps_ += reponse_->readAll();
@@ -100,6 +122,11 @@ private:
         }
         // An HTTP error status still delivers its whole body; a broken transfer does not.
         const int erreur = reponse_->error();
+        if (erreur == QNetworkReply::TooManyRedirectsError) {
+            noter_raison("more than " + std::to_string(requete_.redirections_max) +
+                         " redirections");
+            reponse_obtenue_ = false;
+        }
         complet_ = erreur == QNetworkReply::NoError ||
                    (reponse_obtenue_ && ((erreur >= QNetworkReply::ContentAccessDenied &&
                                           erreur <= QNetworkReply::UnknownContentError) ||
