@@ -15,6 +15,8 @@ if(NOT TELEPHONE_IDENTIFIANT MATCHES "^[a-z][a-z0-9]*(\\.[a-z][a-z0-9-]*)+\\.bur
 endif()
 
 string(TOLOWER "linux-${CMAKE_SYSTEM_PROCESSOR}" TELEPHONE_PLATEFORME_PAQUET)
+# The .deb's name (paquet/CMakeLists.txt), which the program also reads dpkg's records under.
+set(TELEPHONE_PAQUET telephone-bureau)
 
 set(TELEPHONE_GENERE "${CMAKE_BINARY_DIR}/genere")
 configure_file(${CMAKE_SOURCE_DIR}/config/configuration.h.in

@@ -19,6 +19,8 @@ paquets=(
   # page tests in Debian's Chromium; real calls: the test operator (Kamailio over secure
   # WebSocket) and Chromium as the far end
   chromium kamailio kamailio-tls-modules kamailio-websocket-modules
+  # releases: the apt repository's indexes and signature
+  apt-utils gnupg
 )
 # dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
 

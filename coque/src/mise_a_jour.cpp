@@ -16,6 +16,8 @@ constexpr auto premier_delai = 30s;
 constexpr auto intervalle = std::chrono::seconds(21600);
 // Far above any build of the program; a server sending more is not sending our package.
 constexpr std::uint64_t taille_max_paquet = 256ull * 1024 * 1024;
+// Download hosts commonly answer through a redirection or two.
+constexpr int redirections_max = 5;
 
 // The package's signature, and what it vouches for: a newer version, the one announced, for
 // this platform.
@@ -32,6 +34,17 @@ verifier_paquet(std::string_view version_annoncee, std::string_view signature,
 } // namespace
 
 void Application::demarrer_mises_a_jour() {
+    // The package manager updates what it installed; asking the update server too would only
+    // download a package that cannot be installed.
+    if (auto systeme = f_.installateur.mise_a_jour_par_le_systeme()) {
+        journaliser("mise à jour par le système : " + *systeme);
+        // It replaces the program under our feet; the new one runs once no call is left to cut.
+        f_.installateur.sur_remplacement([this] {
+            journaliser("mise à jour par le système : programme remplacé");
+            relancer_apres_appel();
+        });
+        return;
+    }
     f_.executeur.apres(premier_delai, [this] { passe_mise_a_jour(); });
 }
 
@@ -49,7 +62,8 @@ void Application::chercher_mise_a_jour(FinMiseAJour fin) {
                                 std::string(configuration::chemin_manifeste),
                      .entetes = {},
                      .limite = std::chrono::minutes(1),
-                     .taille_max = std::uint64_t{1024} * 1024},
+                     .taille_max = std::uint64_t{1024} * 1024,
+                     .redirections_max = redirections_max},
                     [this, fin = std::move(fin)](auto manifeste) mutable {
                         recevoir_manifeste(std::move(manifeste), std::move(fin));
                     });
@@ -85,7 +99,8 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
     auto requete = RequeteHttp{.adresse = nouvelle.url,
                                .entetes = {},
                                .limite = std::chrono::minutes(30),
-                               .taille_max = taille_max_paquet};
+                               .taille_max = taille_max_paquet,
+                               .redirections_max = redirections_max};
     f_.http.obtenir(std::move(requete), [this, nouvelle = std::move(nouvelle),
                                          fin = std::move(fin)](auto paquet) mutable {
         if (!paquet && paquet.error().interrompue) {
@@ -116,6 +131,15 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
                                   std::move(fin));
         });
     });
+}
+
+void Application::relancer_apres_appel() {
+    if (etat_.telephone.lire().en_appel) {
+        f_.executeur.apres(attente_appel, [this] { relancer_apres_appel(); });
+        return;
+    }
+    journaliser("mise à jour par le système : redémarrage");
+    f_.processus.relancer();
 }
 
 void Application::installer_apres_appel(std::string nouvelle_version,

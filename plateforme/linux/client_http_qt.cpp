@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace plateforme {
@@ -22,23 +23,9 @@ public:
           gestionnaire_(new QNetworkAccessManager(this)) {}
 
     void demarrer() {
-        QNetworkRequest demande(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
-        demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             QNetworkRequest::AlwaysNetwork);
-        // One protocol less to trust: the few small requests gain nothing from HTTP/2.
-        demande.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        for (const auto& [nom, valeur] : requete_.entetes) {
-            demande.setRawHeader(QByteArray::fromStdString(nom), QByteArray::fromStdString(valeur));
-        }
-        reponse_ = gestionnaire_->get(demande);
-        connect(reponse_, &QNetworkReply::metaDataChanged, this, [this] { entetes_recus(); });
-        connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
-        connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
-        // A total limit: a server dripping one byte a second must not keep us waiting.
+        envoyer(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
+        // A total limit, redirections included: a server dripping one byte a second must not
+        // keep us waiting.
         QTimer::singleShot(requete_.limite, this, [this] {
             noter_raison("no complete answer within " +
                          std::to_string(requete_.limite.count() / 1000) + " s");
@@ -70,6 +57,59 @@ public:
     }
 
 private:
+    void envoyer(const QUrl& adresse) {
+        QNetworkRequest demande(adresse);
+        // Redirections are followed here, one by one, when the request allows them.
+        demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        demande.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        demande.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        // One protocol less to trust: the few small requests gain nothing from HTTP/2.
+        demande.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        for (const auto& [nom, valeur] : requete_.entetes) {
+            demande.setRawHeader(QByteArray::fromStdString(nom), QByteArray::fromStdString(valeur));
+        }
+        reponse_ = gestionnaire_->get(demande);
+        connect(reponse_, &QNetworkReply::metaDataChanged, this, [this] { entetes_recus(); });
+        connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
+        connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
+    }
+
+    // A redirection answered, the request allowing some: true when the next address is asked,
+    // or the request has ended (too many, not https).
+    bool suivre_redirection() {
+        constexpr int statuts[] = {301, 302, 303, 307, 308};
+        if (requete_.redirections_max == 0 || !reponse_obtenue_ ||
+            std::ranges::find(statuts, resultat_.statut) == std::end(statuts) ||
+            !reponse_->hasRawHeader("Location")) {
+            return false;
+        }
+        // From here on the answer awaited is the next one: this one is no response at all.
+        reponse_obtenue_ = false;
+        if (redirections_ == requete_.redirections_max) {
+            noter_raison("more than " + std::to_string(requete_.redirections_max) +
+                         " redirections");
+            terminer();
+            return true;
+        }
+        const QUrl cible = reponse_->url().resolved(
+            QUrl::fromEncoded(reponse_->rawHeader("Location"), QUrl::StrictMode));
+        if (!cible.isValid() || cible.scheme() != QStringLiteral("https")) {
+            noter_raison("redirection to a non-https address refused");
+            terminer();
+            return true;
+        }
+        ++redirections_;
+        disconnect(reponse_, nullptr, this, nullptr);
+        reponse_->deleteLater();
+        resultat_ = {};
+        corps_.clear();
+        envoyer(cible);
+        return true;
+    }
+
     void entetes_recus() {
         const QVariant statut = reponse_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statut.isValid() || reponse_obtenue_) {
@@ -95,7 +135,7 @@ private:
 
     void fini() {
         lire();
-        if (termine_) {
+        if (termine_ || suivre_redirection()) {
             return;
         }
         // An HTTP error status still delivers its whole body; a broken transfer does not.
@@ -128,6 +168,7 @@ private:
     bool complet_ = false;
     bool trop_grand_ = false;
     bool termine_ = false;
+    int redirections_ = 0;
     std::string raison_;
 };
 

@@ -1,7 +1,8 @@
-// HTTPS through QtNetwork: a fresh access manager per request, no redirections followed, no
-// cookies, a total time limit. Requests live on a network thread of their own, so that loading
-// the TLS library and the certificate store never takes the UI thread's time (the web engine
-// needs it most at start-up) and time limits still run after the UI's event loop has ended.
+// HTTPS through QtNetwork: a fresh access manager per request, redirections followed only from
+// https to https and as many as the request allows, no cookies, a total time limit. Requests live
+// on a network thread of their own, so that loading the TLS library and the certificate store never
+// takes the UI thread's time (the web engine needs it most at start-up) and time limits still run
+// after the UI's event loop has ended.
 #pragma once
 
 #include "coque/client_http.h"

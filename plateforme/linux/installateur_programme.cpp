@@ -1,9 +1,15 @@
 #include "installateur_programme.h"
 
 #include "coque/fichier_durable.h"
+#include "genre_installation.h"
 #include "logique/executable.h"
 
 namespace plateforme {
+
+InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
+                                             std::string_view paquet)
+    : programme_(std::move(programme)),
+      systeme_(plateforme::mise_a_jour_par_le_systeme(programme_, paquet)) {}
 
 std::expected<void, std::string>
 InstallateurProgramme::installer(std::span<const std::uint8_t> paquet) {

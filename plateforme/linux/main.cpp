@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
     plateforme::ProcessusQt processus(instance, arguments);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
-        QCoreApplication::applicationFilePath().toStdString());
+        QCoreApplication::applicationFilePath().toStdString(), configuration::nom_paquet);
 
     QWebEngineProfile* profil = plateforme::creer_profil(&application);
     auto* pages = new plateforme::PagesLocales(&application);

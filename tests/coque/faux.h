@@ -408,6 +408,12 @@ class FauxInstallateur final : public coque::Installateur {
 public:
     std::optional<std::string> erreur;
     std::vector<std::vector<std::uint8_t>> installes;
+    std::optional<std::string> par_le_systeme;
+    std::function<void()> remplace;
+    std::optional<std::string> mise_a_jour_par_le_systeme() const override {
+        return par_le_systeme;
+    }
+    void sur_remplacement(std::function<void()> r) override { remplace = std::move(r); }
     std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet) override {
         if (erreur) {
             return std::unexpected(*erreur);

@@ -169,7 +169,12 @@ TEST_F(MiseAJourTest, InstalleeSeulementApresLAppel) {
                           bureau.installateur.installes[0].end()),
               paquet);
     EXPECT_EQ(bureau.processus.relances, 1);
-    EXPECT_EQ(bureau.http.requetes().size(), 2u); // downloaded once
+    // Downloaded once; both requests may follow a download host's redirections.
+    const auto requetes = bureau.http.requetes();
+    ASSERT_EQ(requetes.size(), 2u);
+    for (const auto& requete : requetes) {
+        EXPECT_EQ(requete.redirections_max, 5) << requete.adresse;
+    }
 }
 
 TEST_F(MiseAJourTest, InstallationImpossibleEstJournaliseeSansRelance) {
@@ -180,6 +185,47 @@ TEST_F(MiseAJourTest, InstallationImpossibleEstJournaliseeSansRelance) {
     EXPECT_TRUE(lignes_maj().ends_with(
         "mise à jour : installation impossible dans /usr/bin : Read-only file system\n"));
     EXPECT_EQ(bureau.processus.relances, 0);
+}
+
+TEST(MiseAJourParLeSysteme, UneLigneAuDemarrageEtAucuneRequete) {
+    Bureau bureau;
+    bureau.installateur.par_le_systeme =
+        "/usr/bin/telephone-bureau appartient au paquet telephone-bureau";
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    EXPECT_NE(bureau.journal().find(" mise à jour par le système : /usr/bin/telephone-bureau "
+                                    "appartient au paquet telephone-bureau\n"),
+              std::string::npos)
+        << bureau.journal();
+    // No pass is ever planned, so nothing asks the update server, now or later.
+    EXPECT_TRUE(bureau.executeur.delais().empty());
+    while (bureau.executeur.executer_un()) {
+    }
+    for (const auto& requete : bureau.http.requetes()) {
+        EXPECT_EQ(requete.adresse.find("maj.exemple.test"), std::string::npos);
+    }
+    // That line alone: no pass, so no other update line.
+    const auto journal = bureau.journal();
+    EXPECT_EQ(journal.find("mise à jour"), journal.rfind("mise à jour"));
+}
+
+TEST(MiseAJourParLeSysteme, LeProgrammeRemplaceRedemarreApresLAppel) {
+    Bureau bureau;
+    bureau.installateur.par_le_systeme = "dossier /usr/bin non modifiable";
+    ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+    ASSERT_TRUE(bureau.installateur.remplace);
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, true});
+    bureau.installateur.remplace();
+    EXPECT_NE(bureau.journal().find(" mise à jour par le système : programme remplacé\n"),
+              std::string::npos);
+    for (int i = 0; i < 3; ++i) { // looked at again every 30 seconds while the call goes on
+        EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(30s));
+        ASSERT_TRUE(bureau.executeur.executer_un());
+        EXPECT_EQ(bureau.processus.relances, 0);
+    }
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, false});
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_EQ(bureau.processus.relances, 1);
+    EXPECT_TRUE(bureau.journal().ends_with(" mise à jour par le système : redémarrage\n"));
 }
 
 } // namespace

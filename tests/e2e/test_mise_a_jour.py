@@ -136,7 +136,7 @@ class ServeurMaj:
             valeur = self._manifestes.get(pid)
         if valeur is None:
             return Reponse(500, f"pas de manifeste pour le processus {pid}".encode())
-        return Reponse.json(valeur)
+        return valeur if isinstance(valeur, Reponse) else Reponse.json(valeur)
 
     def requetes(self, pid):
         with self._verrou:
@@ -266,6 +266,34 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
                 paquet(installe)),
         }
 
+        def chaine(chemin, sauts, fin):
+            """`chemin` answers a redirection to chemin/1, which redirects to 2 (by a relative
+            address), ..., and chemin/`sauts` answers `fin`: `sauts` redirections in all."""
+            serveur.paquet(chemin, Reponse.redirection(f"https://{SERVEUR_MAJ}{chemin}/1"))
+            for saut in range(1, sauts):
+                serveur.paquet(f"{chemin}/{saut}", Reponse.redirection(f"{saut + 1}", 301))
+            serveur.paquet(f"{chemin}/{sauts}", fin)
+            return fin
+
+        # Scenario -> what to serve around the package's address (redirections), given it.
+        autour = {
+            # The manifest and the package each reached through redirections, five at most:
+            # the package is checked (here, refused for its signed version) like any other.
+            "redirige": lambda chemin: (
+                serveur.paquet(chemin + "-manifeste", Reponse.json(
+                    _manifeste(chemin, _signer(installe, CLE_ESSAI, "0.0.9")))),
+                chaine(chemin, 5, paquet(installe))),
+            "trop_de_redirections": lambda chemin: chaine(chemin, 6, paquet(installe)),
+            "redirection_http": lambda chemin: serveur.paquet(
+                chemin, Reponse.redirection(f"http://{SERVEUR_MAJ}{chemin}/1")),
+        }
+        scenarios["redirige"] = (
+            lambda chemin: Reponse.redirection(f"https://{SERVEUR_MAJ}{chemin}-manifeste"),
+            None)
+        for scenario in ("trop_de_redirections", "redirection_http"):
+            scenarios[scenario] = (
+                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI)), None)
+
         def lancer(scenario, *arguments):
             dossier = racine / scenario
             copie = dossier / "programme" / "telephone-bureau"
@@ -289,7 +317,10 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
             manifeste, reponse = scenarios[scenario]
             chemin = f"/paquets/{scenario}/telephone-bureau"
             serveur.manifeste(programme.pid, manifeste(chemin))
-            serveur.paquet(chemin, reponse)
+            if reponse is not None:
+                serveur.paquet(chemin, reponse)
+            if scenario in autour:
+                autour[scenario](chemin)
             return Lancement(copie, copie.read_bytes(), utilisateur, programme, debut, chemin)
 
         lancements = {}
@@ -351,7 +382,24 @@ REFUS = {
     "autre_plateforme": "package signed for platform linux-aarch64, not linux-x86_64",
     "pas_un_programme": "package is not an executable for this machine: not an ELF file",
     "adresse_http": f'manifest platform "{PLATEFORME}": package address is not https',
+    "redirige": "package signed for version 0.0.9, not newer than 0.1.0",
+    "trop_de_redirections": "Download request failed: more than 5 redirections",
+    "redirection_http": "Download request failed: redirection to a non-https address refused",
 }
+
+
+@pytest.mark.parametrize("scenario, sauts", [("redirige", 5), ("trop_de_redirections", 5),
+                                             ("redirection_http", 0)])
+def test_les_redirections_suivies_de_https_a_https_cinq_au_plus(essais, scenario, sauts):
+    """The manifest and the package follow redirections, https to https only, five at most:
+    the requests the server saw are exactly the hops followed."""
+    lancement = essais.lancements[scenario]
+    lancement.programme.attendre_journal(r"^mise à jour : ", 90)
+    chemin = lancement.chemin_paquet
+    manifeste = [CHEMIN_MANIFESTE] + ([chemin + "-manifeste"] if scenario == "redirige" else [])
+    vues = [r.chemin for r in essais.serveur.requetes(lancement.pid)]
+    assert vues == manifeste + [chemin] + [f"{chemin}/{saut}" for saut in range(1, sauts + 1)], \
+        lancement.diagnostic()
 
 
 @pytest.mark.parametrize("scenario", list(REFUS))

@@ -1,5 +1,6 @@
 // HTTPS requests to the instance: a fresh client for every request, a total time limit, no
-// redirections followed, no cookies, the default certificate verification.
+// redirections followed unless the request allows some, no cookies, the default certificate
+// verification.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,9 @@ struct RequeteHttp {
     std::vector<std::pair<std::string, std::string>> entetes;
     std::chrono::milliseconds limite{10000}; // from connecting until the last byte
     std::uint64_t taille_max = 0;            // 0: unbounded; above it the body is not read
+    // How many redirections to follow, each from https to https only; 0 delivers the 3xx
+    // answer itself. More is an error.
+    int redirections_max = 0;
 };
 
 struct ReponseHttp {

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Removes what installer.sh put in the user's XDG data folder. The settings and the log
+# ($XDG_CONFIG_HOME and $XDG_STATE_HOME) stay.
+set -eu
+source=$(cd "$(dirname "$0")" && pwd)
+donnees=${XDG_DATA_HOME:-$HOME/.local/share}
+. "$source/version"   # identifiant=, version=
+racine=$donnees/telephone-bureau
+rm -f "$donnees/applications/$identifiant.desktop" "$donnees/metainfo/$identifiant.metainfo.xml"
+find "$donnees/icons/hicolor" -name "$identifiant.*" -type f -delete 2>/dev/null || true
+if command -v update-desktop-database >/dev/null && [ -d "$donnees/applications" ]; then
+  update-desktop-database -q "$donnees/applications" || true
+fi
+rm -rf "$racine"
+echo "removed $racine"

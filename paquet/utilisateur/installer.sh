@@ -1,0 +1,52 @@
+#!/bin/sh
+# Installs this release for the current user only, under the XDG data folder (no root needed):
+#   $XDG_DATA_HOME/telephone-bureau/versions/<version>/   the program, icons, metadata
+#   $XDG_DATA_HOME/telephone-bureau/courante              link to the version in use
+#   $XDG_DATA_HOME/applications/<id>.desktop              with the tel: and callto: handlers
+#   $XDG_DATA_HOME/icons/hicolor/..., $XDG_DATA_HOME/metainfo/...
+# The switch to a new version is one rename of the link, so a half-installed version is never
+# the one in use. Run it from the unpacked archive: ./installer.sh
+set -eu
+source=$(cd "$(dirname "$0")" && pwd)
+donnees=${XDG_DATA_HOME:-$HOME/.local/share}
+. "$source/version"   # identifiant=, version=
+racine=$donnees/telephone-bureau
+cible=$racine/versions/$version
+programme=$racine/courante/bin/telephone-bureau
+
+[ -x "$source/bin/telephone-bureau" ] || { echo "not an unpacked release: $source" >&2; exit 2; }
+mkdir -p "$racine/versions"
+if [ ! -d "$cible" ]; then
+  temporaire=$(mktemp -d "$racine/versions/.$version.XXXXXX")
+  trap 'rm -rf "$temporaire"' EXIT
+  cp -R "$source/." "$temporaire/"
+  chmod 755 "$temporaire"
+  mv "$temporaire" "$cible"
+  trap - EXIT
+fi
+ln -sfn "versions/$version" "$racine/.courante.nouvelle"
+mv -T "$racine/.courante.nouvelle" "$racine/courante"
+
+# Desktop integration: copies whose program is the link above, so they outlive any version.
+echappe=$(printf '%s' "$programme" | sed 's/[\\"`$]/\\\\&/g')
+mkdir -p "$donnees/applications" "$donnees/metainfo"
+sed "s|^Exec=telephone-bureau|Exec=\"$echappe\"|" \
+  "$cible/share/applications/$identifiant.desktop" >"$donnees/applications/.$identifiant.desktop"
+mv "$donnees/applications/.$identifiant.desktop" "$donnees/applications/$identifiant.desktop"
+cp "$cible/share/metainfo/$identifiant.metainfo.xml" "$donnees/metainfo/"
+(cd "$cible/share" && find icons -type f) | while read -r icone; do
+  mkdir -p "$donnees/$(dirname "$icone")"
+  cp "$cible/share/$icone" "$donnees/$icone"
+done
+if command -v update-desktop-database >/dev/null; then
+  update-desktop-database -q "$donnees/applications" || true
+fi
+if command -v xdg-mime >/dev/null; then
+  xdg-mime default "$identifiant.desktop" x-scheme-handler/tel x-scheme-handler/callto || true
+fi
+
+# Older versions go; the one in use stays, whatever its name.
+for ancienne in "$racine"/versions/*; do
+  [ "$ancienne" = "$cible" ] || rm -rf "$ancienne"
+done
+echo "installed $version in $racine (program: $programme)"

@@ -1,0 +1,20 @@
+// Which kind of installation the program runs from: one the system's package manager updates
+// (dpkg owns the program, or the user cannot write its folder), or one the user installed in
+// their home, which updates itself.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plateforme {
+
+// The reason the system updates `programme` (for the log), or nothing for a per-user
+// installation. `paquet` is the Debian package's name; `info_dpkg` where dpkg lists each
+// installed package's files.
+[[nodiscard]] std::optional<std::string>
+mise_a_jour_par_le_systeme(const std::filesystem::path& programme, std::string_view paquet,
+                           const std::filesystem::path& info_dpkg = "/var/lib/dpkg/info");
+
+} // namespace plateforme

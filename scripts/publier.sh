@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds and signs a release, ready to copy onto the update server:
+#   scripts/publier.sh VERSION MINISIGN_SECRET_KEY REPOSITORY_KEY SERVER OUTPUT [CMAKE_ARGUMENTS...]
+# VERSION        semantic version of the release (major.minor.patch)
+# MINISIGN_SECRET_KEY  the Minisign secret key that signs update packages; the program is built
+#                to trust its public half (an encrypted key asks for its password)
+# REPOSITORY_KEY an OpenPGP secret key (armoured or binary file) that signs the apt repository
+# SERVER         the update server, https://host: the manifest is SERVER/bureau/latest.json and
+#                the apt repository SERVER/apt
+# OUTPUT         a folder laid out as the server serves it; a repository already there keeps the
+#                packages of earlier releases
+# Writes, under OUTPUT:
+#   bureau/latest.json                                  the manifest, for this platform
+#   bureau/VERSION/telephone-bureau-VERSION-PLATFORM    the update package (the program) + .minisig
+#   bureau/VERSION/telephone-bureau-VERSION-PLATFORM.tar.gz  the per-user archive + .minisig
+#   bureau/VERSION/telephone-bureau_VERSION_ARCH.deb    the Debian package + .minisig
+#   apt/                                                the signed apt repository ("stable main")
+#   apt/telephone-bureau.gpg                            its public keyring
+# The build lives in $CONSTRUCTION (default build-publication); ccache is used when present.
+set -euo pipefail
+if [ $# -lt 5 ]; then
+  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+fi
+version=$1 cle_minisign=$2 cle_depot=$3 serveur=${4%/} sortie=$5
+shift 5
+racine=$(cd "$(dirname "$0")/.." && pwd)
+construction=${CONSTRUCTION:-$racine/build-publication}
+
+if ! [[ $version =~ ^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)$ ]]; then
+  echo "not a version (major.minor.patch): $version" >&2; exit 2
+fi
+[[ $serveur =~ ^https://[^/[:space:]]+$ ]] || { echo "not an https server: $serveur" >&2; exit 2; }
+[ -f "$cle_minisign" ] || { echo "no Minisign secret key: $cle_minisign" >&2; exit 2; }
+[ -f "$cle_depot" ] || { echo "no repository key: $cle_depot" >&2; exit 2; }
+for outil in minisign gpg apt-ftparchive cpack dpkg-deb; do
+  command -v "$outil" >/dev/null || { echo "missing tool: $outil (scripts/dependances.sh)" >&2; exit 2; }
+done
+mkdir -p "$sortie"
+sortie=$(cd "$sortie" && pwd)
+travail=$(mktemp -d)
+trap 'gpgconf --homedir "$travail/gnupg" --kill all 2>/dev/null || true; rm -rf "$travail"' EXIT
+
+# The repository key in a keyring of its own: the user's keyring is neither read nor changed.
+export GNUPGHOME=$travail/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --import "$cle_depot"
+empreinte=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+[ -n "$empreinte" ] || { echo "no secret key in $cle_depot" >&2; exit 2; }
+mkdir -p "$sortie/apt"
+gpg --batch --yes --export "$empreinte" >"$sortie/apt/telephone-bureau.gpg"
+
+# The public half of the Minisign key, which the program is built to trust.
+minisign -R -s "$cle_minisign" -p "$travail/cle.pub" >/dev/null
+cle_publique=$(base64 -w0 "$travail/cle.pub")
+
+echo "== building $version"
+lanceur=()
+if command -v ccache >/dev/null; then lanceur=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$racine" -B "$construction" -G Ninja "${lanceur[@]}" -DTELEPHONE_TESTS=OFF \
+  -DTELEPHONE_VERSION="$version" -DTELEPHONE_MAJ_SERVEUR="$serveur" \
+  -DTELEPHONE_MAJ_CLE_PUBLIQUE="$cle_publique" \
+  -DTELEPHONE_DEPOT_APT="$serveur/apt" -DTELEPHONE_DEPOT_CLE="$sortie/apt/telephone-bureau.gpg" \
+  "$@" >/dev/null
+cmake --build "$construction" -j2 --target telephone-bureau
+plateforme=$(sed -n 's/.*plateforme_paquet = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
+identifiant=$(sed -n 's/.*identifiant = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
+publication=$sortie/bureau/$version
+mkdir -p "$publication"
+
+echo "== Debian package"
+rm -f "$construction"/telephone-bureau_*.deb
+(cd "$construction" && cpack -G DEB >/dev/null)
+deb=$(ls "$construction"/telephone-bureau_"$version"_*.deb)
+cp "$deb" "$publication/"
+deb=$publication/$(basename "$deb")
+
+echo "== per-user archive"
+nom=telephone-bureau-$version-$plateforme
+rm -rf "${travail:?}/$nom"
+cmake --install "$construction" --prefix "$travail/$nom" --component Unspecified >/dev/null
+install -m 755 "$racine/paquet/utilisateur/installer.sh" "$racine/paquet/utilisateur/desinstaller.sh" \
+  "$travail/$nom/"
+printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/version"
+tar -C "$travail" --owner=0 --group=0 --numeric-owner -czf "$publication/$nom.tar.gz" "$nom"
+# The update package that running per-user installations take: the program itself.
+install -m 755 "$travail/$nom/bin/telephone-bureau" "$publication/$nom"
+
+echo "== signatures"
+for fichier in "$publication/$nom" "$publication/$nom.tar.gz" "$deb"; do
+  "$racine/scripts/signer-paquet.sh" "$cle_minisign" "$fichier" "$version" "$plateforme" >/dev/null
+  minisign -V -p "$travail/cle.pub" -m "$fichier" -q
+done
+
+echo "== manifest"
+python3 - "$sortie/bureau/latest.json" "$version" "$plateforme" "$serveur/bureau/$version/$nom" \
+  "$publication/$nom.minisig" <<'PY'
+import datetime, json, os, sys
+chemin, version, plateforme, adresse, signature = sys.argv[1:]
+manifeste = {"version": version, "notes": "",
+             "pub_date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+             "platforms": {plateforme: {"url": adresse, "signature": open(signature).read()}}}
+with open(chemin + ".nouveau", "w") as f:
+    json.dump(manifeste, f, ensure_ascii=False, indent=2)
+    f.write("\n")
+os.replace(chemin + ".nouveau", chemin)
+PY
+
+echo "== apt repository"
+depot=$sortie/apt
+architecture=$(dpkg-deb -f "$deb" Architecture)
+mkdir -p "$depot/pool/main" "$depot/dists/stable/main/binary-$architecture"
+cp "$deb" "$depot/pool/main/"
+(cd "$depot" &&
+  apt-ftparchive packages pool/main >"dists/stable/main/binary-$architecture/Packages" &&
+  gzip -9nkf "dists/stable/main/binary-$architecture/Packages")
+apt-ftparchive -o APT::FTPArchive::Release::Origin=telephone-bureau \
+  -o APT::FTPArchive::Release::Label=telephone-bureau -o APT::FTPArchive::Release::Suite=stable \
+  -o APT::FTPArchive::Release::Codename=stable -o APT::FTPArchive::Release::Components=main \
+  -o "APT::FTPArchive::Release::Architectures=$architecture" \
+  release "$depot/dists/stable" >"$travail/Release"
+mv "$travail/Release" "$depot/dists/stable/Release"
+rm -f "$depot/dists/stable/InRelease" "$depot/dists/stable/Release.gpg"
+gpg --batch --yes --local-user "$empreinte" --clearsign \
+  -o "$depot/dists/stable/InRelease" "$depot/dists/stable/Release"
+gpg --batch --yes --local-user "$empreinte" --armor --detach-sign \
+  -o "$depot/dists/stable/Release.gpg" "$depot/dists/stable/Release"
+
+echo "released $version for $plateforme in $sortie"
