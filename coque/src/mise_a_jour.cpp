@@ -41,7 +41,10 @@ void Application::demarrer_mises_a_jour() {
         // It replaces the program under our feet; the new one runs once no call is left to cut.
         f_.installateur.sur_remplacement([this] {
             journaliser("mise à jour par le système : programme remplacé");
-            relancer_apres_appel();
+            hors_appel([this] {
+                journaliser("mise à jour par le système : redémarrage");
+                f_.processus.relancer();
+            });
         });
         return;
     }
@@ -131,15 +134,6 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
                                   std::move(fin));
         });
     });
-}
-
-void Application::relancer_apres_appel() {
-    if (etat_.telephone.lire().en_appel) {
-        f_.executeur.apres(attente_appel, [this] { relancer_apres_appel(); });
-        return;
-    }
-    journaliser("mise à jour par le système : redémarrage");
-    f_.processus.relancer();
 }
 
 void Application::installer_apres_appel(std::string nouvelle_version,

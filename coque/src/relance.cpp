@@ -1,5 +1,5 @@
-// Restarts the program decides on its own (a new version installed, the session bus lost) never
-// cut a call: they wait for its end.
+// Restarts the program decides on its own (a new version installed by itself or by the system,
+// the session bus lost) never cut a call: they wait for its end.
 #include "coque/application.h"
 
 #include <chrono>

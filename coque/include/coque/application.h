@@ -167,8 +167,6 @@ private:
     void passe_mise_a_jour();
     void recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste, FinMiseAJour fin);
     void essayer_softphone(std::uint64_t generation);
-    // The system replaced the program: restart into it once no call is in progress.
-    void relancer_apres_appel();
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature, FinMiseAJour fin);
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
