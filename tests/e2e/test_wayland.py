@@ -71,7 +71,7 @@ def test_le_premier_lancement_s_ouvre_sur_wayland_le_champ_d_adresse_au_clavier(
     assert lance.en_cours()
 
 
-def test_fermee_la_fenetre_va_dans_la_zone_et_un_second_lancement_la_ramene(
+def test_fermee_la_fenetre_va_dans_la_zone_et_un_second_lancement_ou_l_icone_la_ramene(
         programme, utilisateur, instance, notifications, panneau):
     lance = _softphone(programme, utilisateur, instance)
     fenetre = lance.fenetre()
@@ -84,7 +84,14 @@ def test_fermee_la_fenetre_va_dans_la_zone_et_un_second_lancement_la_ramene(
 
     assert programme.lancer().attendre_fin(30) == 0
     # sway focuses a window as it maps it: the window comes back in front.
-    lance.fenetre(30).attendre(lambda e: e.visible and e.active, 10, "la fenêtre revenue devant")
+    fenetre = lance.fenetre(30)
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre revenue devant")
+
+    # Hidden again, the tray icon's left click shows it.
+    fenetre.fermer()
+    _sans_fenetre(lance)
+    panneau.attendre_element().activer()
+    lance.fenetre(30).attendre(lambda e: e.visible and e.active, 10, "la fenêtre montrée")
     assert len(instance.chargements()) == 1  # shown as it was, not reloaded
     assert lance.en_cours()
 

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
+from .activation_wayland import demander_jeton
 from .affichage import HAUTEUR, LARGEUR, EtatFenetre
 from .attente import attendre, delai
 
@@ -156,6 +157,12 @@ class EcranWayland:
     def fermer(self, fenetre):
         """A close request (xdg_toplevel.close), as a title-bar close button sends."""
         self.swaymsg(f"[con_id={fenetre}] kill")
+
+    def jeton_activation(self, application=None):
+        """A fresh xdg-activation token from sway, as a launcher or a notification server hands
+        one on; sway then grants an activate request with it as `focus_on_window_activation`
+        says (default `urgent`: marks the window; `focus`: focuses it, on its workspace)."""
+        return demander_jeton(self.wayland, application)
 
     def espace_de_travail(self, nom):
         """Shows another workspace, as a user switching desktops."""
