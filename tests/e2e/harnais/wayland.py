@@ -30,14 +30,16 @@ class EcranWayland:
 
     display = None  # no X server: the program gets WAYLAND_DISPLAY only
 
-    def __init__(self, dossier):
+    def __init__(self, dossier, reglages=()):
+        """`reglages`: more lines of sway's configuration (commands that cannot be undone at
+        run time, e.g. no_focus)."""
         self.dossier = pathlib.Path(dossier)
         self.dossier.mkdir(parents=True, exist_ok=True)
         # Sockets live here: a short path (sun_path: 108 bytes), owned by the compositor's user.
         self.execution = pathlib.Path(tempfile.mkdtemp(prefix="sway-", dir="/tmp"))
         os.chown(self.execution, UTILISATEUR_COMPOSITEUR, UTILISATEUR_COMPOSITEUR)
         configuration = self.execution / "config"
-        configuration.write_text(CONFIGURATION)
+        configuration.write_text(CONFIGURATION + "".join(f"{ligne}\n" for ligne in reglages))
         configuration.chmod(0o644)
         self.swaysock = self.execution / "ipc.sock"
         env_compositeur = {
