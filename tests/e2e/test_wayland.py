@@ -1,7 +1,8 @@
 """The program on Wayland, through Qt's own Wayland platform, on a real compositor: sway on its
 headless backend (harnais/wayland.py), started once for this module in the test namespaces.
-Start-up, the window hidden to the notification area and brought back by a second launch, an
-incoming call, attention on another workspace."""
+Start-up, the window hidden to the notification area and brought back by a second launch or
+the tray icon, an incoming call answered from the notification, a call while the window is on
+another workspace."""
 
 import pytest
 
@@ -61,8 +62,7 @@ def test_le_premier_lancement_s_ouvre_sur_wayland_le_champ_d_adresse_au_clavier(
     page = inspecteur.attendre_chargement("coque://local/index.html")
     # The address field has the keyboard focus: the text input of Qt's Wayland client is live
     # (on a compositor without a seat, Qt 6.4 crashes right here).
-    attendre(lambda: inspecteur.evaluer(page, "[document.hasFocus(), document.activeElement.id]")
-             [0], 30, "le focus dans la page")
+    attendre(lambda: inspecteur.evaluer(page, "document.hasFocus()"), 30, "le focus dans la page")
     assert inspecteur.evaluer(page, "document.activeElement.tagName") == "INPUT"
     _peinte(lance, fenetre, "premiere-page")
     assert (dossier_rapport / "premiere-page.png").stat().st_size > 0
