@@ -16,6 +16,9 @@ paquets=(
   # xdg-open (the path by which the program hands addresses to the desktop's default programs)
   openssl minisign imagemagick xdotool x11-utils openbox python3 python3-pytest python3-dbus python3-gi xdg-utils
   iproute2 util-linux xdg-utils desktop-file-utils appstream
+  # Wayland: Qt's Wayland platform (a dependency of the package); the end-to-end tests' Wayland
+  # compositor (sway, headless) and its screenshots (grim)
+  qt6-wayland sway grim
   # page tests in Debian's Chromium; real calls: the test operator (Kamailio over secure
   # WebSocket) and Chromium as the far end
   chromium kamailio kamailio-tls-modules kamailio-websocket-modules

@@ -208,7 +208,8 @@ class Lanceur:
         self.lances = []
 
     def env(self, moteur=None, env=None):
-        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse)
+        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse,
+                                  wayland=getattr(self.ecran, "wayland", None))
         if moteur:
             variables["QTWEBENGINE_CHROMIUM_FLAGS"] = moteur
         for nom, valeur in (env or {}).items():

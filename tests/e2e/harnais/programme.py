@@ -12,12 +12,17 @@ from .processus import groupe_vivant
 TAILLE_MINIMALE_FENETRE = 100
 
 
-def environnement(utilisateur, display, adresse_bus):
-    """The variables the phone runs with: the user's folders, the screen, the bus."""
+def environnement(utilisateur, display, adresse_bus, wayland=None):
+    """The variables the phone runs with: the user's folders, the screen, the bus. With
+    `wayland` (a compositor's socket path) the program runs there through Qt's Wayland platform
+    and gets no X display; otherwise on the X display, through xcb whatever the machine's
+    session is."""
     variables = utilisateur.env()
+    if wayland:
+        variables.update({"WAYLAND_DISPLAY": wayland, "QT_QPA_PLATFORM": "wayland"})
+    else:
+        variables.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"})
     variables.update({
-        "DISPLAY": display,
-        "QT_QPA_PLATFORM": "xcb",
         "DBUS_SESSION_BUS_ADDRESS": adresse_bus,
         # Chromium cannot start its sandbox as root; a desktop user never runs the program so.
         "QTWEBENGINE_DISABLE_SANDBOX": "1",

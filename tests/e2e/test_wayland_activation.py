@@ -1,0 +1,46 @@
+"""On Wayland a window comes forward only when the compositor agrees, and a launcher's
+activation token (XDG_ACTIVATION_TOKEN) is what makes it agree. Here sway maps the phone on
+workspace 2 while 1 is shown (as a desktop that keeps a new window from taking the focus) and
+grants activation requests that carry a valid token."""
+
+import pytest
+
+from harnais.wayland import EcranWayland
+
+IDENTIFIANT = "fr.telephone.bureau"
+
+
+@pytest.fixture(scope="module")
+def ecran(espace, tmp_path_factory):
+    ecran = EcranWayland(tmp_path_factory.mktemp("sway"), reglages=(
+        f'assign [app_id="{IDENTIFIANT}"] workspace 2', "focus_on_window_activation focus"))
+    yield ecran
+    ecran.arreter()
+
+
+@pytest.mark.parametrize("par_un_lanceur", [
+    # Qt 6.4 uses XDG_ACTIVATION_TOKEN only in an activation request, which it makes by itself
+    # only for a window that already has the focus: the program has to ask for one after the
+    # first show for the token to serve.
+    pytest.param(True, marks=pytest.mark.xfail(
+        strict=True, reason="the program does not yet ask for its window's activation with the "
+                            "launcher's token")),
+    False,
+])
+def test_le_jeton_du_lanceur_amene_la_fenetre_devant(programme, utilisateur, instance, ecran,
+                                                      par_un_lanceur):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    env = {"XDG_ACTIVATION_TOKEN": ecran.jeton_activation(IDENTIFIANT)} if par_un_lanceur else {}
+    lance = programme.lancer(env=env)
+    fenetre = lance.fenetre(visible=False)
+    instance.attendre_chargement()
+    try:
+        if par_un_lanceur:
+            fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre venue devant")
+        else:
+            # Without a token the window stays where the desktop put it.
+            etat = fenetre.attendre(lambda e: e.titre == "Softphone de test", 30, "la page")
+            assert not etat.visible and not etat.active
+            assert ecran.vue(fenetre.id)["espace"] == "2"
+    finally:
+        ecran.espace_de_travail("1")
