@@ -17,6 +17,7 @@ from harnais.attente import attendre
 from harnais.distant import Distant
 from harnais.espace import fermer_interface_appels, ouvrir_interface_appels
 from harnais.operateur import Operateur
+from harnais.png import Image
 from harnais.services_reels import (SERVEURS_NOTIFICATIONS, bulles,
                                     demarrer_serveur_notifications, demarrer_xfconfd,
                                     installer_icones, lire_mots)
@@ -25,6 +26,7 @@ from harnais.softphone import Softphone
 # The engine's fake microphone (a beep), granted by the program as a real one would be.
 MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 BUREAU, CORRESPONDANT, NOM_CORRESPONDANT = "+33698765432", "+33123456789", "Marie Curie"
+BLEU_ICONE = (29, 92, 143)  # the main colour of the application's icon
 
 
 class Ligne:
@@ -247,8 +249,13 @@ def test_la_bulle_d_un_vrai_serveur_montre_l_appel_et_son_bouton_repondre_le_pre
     ligne.bureau.attendre("sonne", 60, quoi="l'appel entrant dans la page")
     _pont(ligne.bureau, "bureau_appel_entrant")
     # The page's title, body and button labels, as the server draws them.
-    _, mots = _bulle(ecran, serveur_reel, dossier_rapport, "Appel", "Marie", "Curie",
-                     CORRESPONDANT, "Répondre", "Refuser")
+    capture, mots = _bulle(ecran, serveur_reel, dossier_rapport, "Appel", "Marie", "Curie",
+                           CORRESPONDANT, "Répondre", "Refuser")
+    # The application's icon, which the server found by the name the program gives (as
+    # installed), rather than a stand-in for a missing one.
+    bleu = sum(n for couleur, n in Image.lire(capture).couleurs().items()
+               if all(abs(a - b) <= 12 for a, b in zip(couleur, BLEU_ICONE)))
+    assert bleu >= 200, f"{bleu} pixels of the icon's blue"
     repondre = next(m for m in mots if m.texte == "Répondre")
     refuser = next(m for m in mots if m.texte == "Refuser")
     # Side by side on one row below the text, as two buttons.

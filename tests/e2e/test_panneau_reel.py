@@ -11,8 +11,9 @@ from harnais.png import Image
 from harnais.services_reels import (demarrer_panneau_xfce, demarrer_xfconfd, fenetres_de_type,
                                     lire_mots)
 
-VERT, ROUGE = (23, 163, 74), (217, 45, 32)
-HAUTEUR_PANNEAU = 48
+# The dot's colours, and the blue of the application's icon (which holds neither).
+VERT, ROUGE, BLEU_ICONE = (23, 163, 74), (217, 45, 32), (29, 92, 143)
+HAUTEUR_PANNEAU = 32
 VEILLEUR = ("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
             "org.kde.StatusNotifierWatcher")
 
@@ -56,7 +57,8 @@ class Zone:
             xs, ys = [x for x, _ in dessines], [y for _, y in dessines]
             self.boite = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
         self.teintes = {nom: sum(1 for x, y in dessines if _proche(image.pixel(x, y), couleur, 12))
-                        for nom, couleur in (("vert", VERT), ("rouge", ROUGE))}
+                        for nom, couleur in (("vert", VERT), ("rouge", ROUGE),
+                                             ("icone", BLEU_ICONE))}
 
     def __repr__(self):
         return f"Zone(boite={self.boite}, fond={self.fond}, teintes={self.teintes})"
@@ -100,6 +102,8 @@ def _pointer(ecran, x, y, *clic):
 
 def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
         programme, utilisateur, instance, bus, ecran, panneau_xfce, dossier_rapport):
+    # The application's own icon, not an operator's.
+    instance.definir_marque(icone_deposee=False)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer("--minimise")
     instance.attendre_chargement()
@@ -107,11 +111,13 @@ def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
     attendre(lambda: any(f"-{lance.pid}-" in e for e in bus.propriete(
         *VEILLEUR, "RegisteredStatusNotifierItems")), 30, "the item registered with the panel")
 
-    # The icon appears in the panel with the dot of the line's status, and follows it.
+    # The application's icon appears in the panel with the dot of the line's status, and
+    # follows it.
     assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 0,
                                              "en_appel": False}) == (True, None)
     pret = _attendre_zone(ecran, dossier_rapport, "panneau-pret",
-                          lambda z: z.teintes["vert"] >= 6 and z.teintes["rouge"] == 0)
+                          lambda z: z.teintes["vert"] >= 6 and z.teintes["rouge"] == 0
+                          and z.teintes["icone"] >= 30)
     x, y, largeur, hauteur = pret.boite
     # One icon, square-ish and of a tray's size, not a stretched or empty one.
     assert 16 <= largeur <= HAUTEUR_PANNEAU and 16 <= hauteur <= HAUTEUR_PANNEAU, pret
@@ -126,11 +132,13 @@ def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
     _pointer(ecran, *pret.centre)
     _attendre_mots(ecran, "TOOLTIP", dossier_rapport, "infobulle", "Exemple", "Télécom",
                    "Inscription", "refusée")
+    ecran.capture(dossier_rapport / "panneau-infobulle.png")
 
     # A right click opens the menu; the pointer clicks its "Ouvrir" entry.
     _pointer(ecran, *pret.centre, "click", "3")
     _, _, mots = _attendre_mots(ecran, "POPUP_MENU", dossier_rapport, "menu", "Ouvrir",
                                 "Quitter")
+    ecran.capture(dossier_rapport / "panneau-menu.png")
     assert not any(f.etat().visible for f in lance.fenetres())
     ouvrir = next(m for m in mots if m.texte == "Ouvrir")
     _pointer(ecran, *ouvrir.centre)
