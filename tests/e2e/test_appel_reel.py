@@ -4,8 +4,8 @@ end in headless Chromium with its own fake microphone. A call rings as a notific
 page's texts, the notification's buttons answer or refuse it, audio flows both ways, a call given
 up while ringing withdraws the notification and counts as missed, and a tel: link given to a
 second launch of the program dials out. With the notification servers users run (Xfce's,
-GNOME's fallback), the pop-up shows the call with the page's buttons, and a click of the pointer
-on its answer button takes the call.
+GNOME's fallback), the pop-up shows the call with the page's buttons, a click of the pointer on
+its answer button takes the call, and a call given up while ringing takes the pop-up away.
 
 Times (invite to ringing, answer to audio) are printed as figures (pytest -s), never asserted."""
 
@@ -273,4 +273,17 @@ def test_la_bulle_d_un_vrai_serveur_montre_l_appel_et_son_bouton_repondre_le_pre
     assert ligne.bureau.rapports("fin") == []
     ligne.distant.raccrocher()
     assert ligne.bureau.attendre("fin", 60)["cause"] == "Terminated"
+
+    # A second call, given up while it rings: the program withdraws its notification and the
+    # server takes the pop-up off the screen. Answering brought the window forward; closed
+    # again, the next call rings on the desktop.
+    fenetre = ligne.lance.fenetre(30)
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 30, "the window hidden")
+    ligne.distant.appeler(BUREAU)
+    ligne.bureau.attendre("sonne", 60, apres=1, quoi="le second appel dans la page")
+    attendre(lambda: bulles(ecran, serveur_reel.pid), 30, "the second call's pop-up")
+    ligne.distant.raccrocher()
+    assert ligne.bureau.attendre("fin", 60, apres=1)["cause"] == "Canceled"
+    attendre(lambda: not bulles(ecran, serveur_reel.pid), 30, "the pop-up withdrawn")
     assert [r for r in ligne.bureau.rapports("pont") if not r["ok"]] == []

@@ -101,7 +101,7 @@ def _pointer(ecran, x, y, *clic):
 
 
 def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
-        programme, utilisateur, instance, bus, ecran, panneau_xfce, dossier_rapport):
+        programme, utilisateur, instance, bus, ecran, panneau_xfce, dossier_rapport, tmp_path):
     # The application's own icon, not an operator's.
     instance.definir_marque(icone_deposee=False)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
@@ -143,6 +143,20 @@ def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
     ouvrir = next(m for m in mots if m.texte == "Ouvrir")
     _pointer(ecran, *ouvrir.centre)
     _pointer(ecran, *ouvrir.centre, "click", "1")
-    lance.fenetre(30).attendre(lambda e: e.visible and not e.minimisee, 30, "the window shown")
+    fenetre = lance.fenetre(30)
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 30, "the window shown")
     attendre(lambda: not fenetres_de_type(ecran, "POPUP_MENU"), 10, "the menu closed")
+
+    # The panel restarts (a crash, a new session's panel): its new watcher gets the item again
+    # and the icon comes back as it was.
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 30, "the window hidden")
+    panneau_xfce.arreter()
+    bus.attendre_nom(VEILLEUR[0], present=False)
+    nouveau = demarrer_panneau_xfce(utilisateur, ecran, bus, tmp_path / "services-2",
+                                    HAUTEUR_PANNEAU)
+    bus.a_la_fin(nouveau.arreter)
+    revenu = _attendre_zone(ecran, dossier_rapport, "panneau-relance",
+                            lambda z: z.teintes["rouge"] >= 6 and z.teintes["icone"] >= 30)
+    assert revenu.boite == pret.boite, (pret, revenu)
     assert lance.en_cours()

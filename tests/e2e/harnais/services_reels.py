@@ -105,10 +105,14 @@ def demarrer_xfconfd(utilisateur, ecran, bus, dossier):
 
 def demarrer_serveur_notifications(nom, utilisateur, ecran, bus, dossier):
     """A real org.freedesktop.Notifications server; returns it once it owns the name."""
-    commande, _ = SERVEURS_NOTIFICATIONS[nom]
+    commande, nom_annonce = SERVEURS_NOTIFICATIONS[nom]
     serveur = ServiceReel(nom, commande, utilisateur, ecran, bus, dossier)
     attendre(lambda: serveur.verifier_en_cours() or bus.nom_present(
         "org.freedesktop.Notifications"), 30, f"{nom} on the bus")
+    information = bus.appeler("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                              "org.freedesktop.Notifications", "GetServerInformation")
+    if information[0] != nom_annonce:
+        raise AssertionError(f"another notification server answers: {information}")
     return serveur
 
 
