@@ -225,7 +225,8 @@ def serveur_reel(request, utilisateur, ecran, bus, tmp_path):
 
 
 def _bulle(ecran, serveur, dossier_rapport, *textes):
-    """The server's pop-up once it shows every text of `textes`: (screenshot, words read)."""
+    """The server's pop-up once it shows every text of `textes` (a word, or several read as one
+    when joined without spaces, as a number may be): (screenshot, words read)."""
     vu = []
 
     def lire():
@@ -238,8 +239,8 @@ def _bulle(ecran, serveur, dossier_rapport, *textes):
         capture = ecran.capture(dossier_rapport / f"bulle-{serveur.nom}.png", fenetre)
         mots = lire_mots(capture, etat.geometrie[:2])
         vu[:] = [" ".join(m.texte for m in mots)]
-        lus = {m.texte for m in mots}
-        return (capture, mots) if all(t in lus for t in textes) else None
+        lus, suite = {m.texte for m in mots}, "".join(m.texte for m in mots)
+        return (capture, mots) if all(t in lus or t in suite for t in textes) else None
     return attendre(lire, 60, lambda: f"a pop-up showing {textes} (read: {vu})")
 
 
@@ -260,7 +261,7 @@ def test_la_bulle_d_un_vrai_serveur_montre_l_appel_et_son_bouton_repondre_le_pre
     refuser = next(m for m in mots if m.texte == "Refuser")
     # Side by side on one row below the text, as two buttons.
     assert abs(repondre.centre[1] - refuser.centre[1]) <= 4, (repondre, refuser)
-    assert repondre.y > next(m for m in mots if m.texte == CORRESPONDANT).y
+    assert repondre.y > next(m for m in mots if m.texte == "Curie").y
 
     # The user's pointer presses the answer button.
     ecran._x("xdotool", "mousemove", "--sync", *map(str, repondre.centre), "click", "1",
