@@ -1,7 +1,8 @@
 """The tray icon in a panel users run: Xfce's panel (xfce4-panel from Debian), whose notification
 area hosts StatusNotifierItems, on the test's bus and screen. The area registers as host, shows
 the phone's icon with the status dot of the line, the tooltip under the pointer and the menu on a
-right click, and a menu entry clicked with the pointer does what it says."""
+right click; a menu entry clicked with the pointer does what it says, the icon comes back after
+a panel restart and a left click on it shows the window."""
 
 import pytest
 
@@ -159,4 +160,7 @@ def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(
     revenu = _attendre_zone(ecran, dossier_rapport, "panneau-relance",
                             lambda z: z.teintes["rouge"] >= 6 and z.teintes["icone"] >= 30)
     assert revenu.boite == pret.boite, (pret, revenu)
+    # A left click on the icon shows the window.
+    _pointer(ecran, *revenu.centre, "click", "1")
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 30, "the window shown")
     assert lance.en_cours()
