@@ -24,6 +24,11 @@ paquets=(
   chromium kamailio kamailio-tls-modules kamailio-websocket-modules
   # releases: the apt repository's indexes and signature
   apt-utils gnupg
+  # real desktop services in the end-to-end tests: Xfce's notification server and its panel,
+  # whose notification area shows StatusNotifierItems, and GNOME's fallback notification server
+  xfce4-notifyd xfce4-panel notification-daemon
+  # reading what they draw: the words on a screenshot
+  tesseract-ocr tesseract-ocr-fra
 )
 # dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
 

@@ -25,6 +25,16 @@ QString nom_action(logique::ActionAppel action) {
     return QString::fromLatin1(texte.data(), static_cast<qsizetype>(texte.size()));
 }
 
+QString nom_application() {
+    return QString::fromUtf8(configuration::nom_produit.data(),
+                             static_cast<qsizetype>(configuration::nom_produit.size()));
+}
+
+QString identifiant_application() {
+    return QString::fromUtf8(configuration::identifiant.data(),
+                             static_cast<qsizetype>(configuration::identifiant.size()));
+}
+
 std::string erreur_de(const QDBusMessage& reponse) {
     auto texte = reponse.errorMessage();
     if (texte.isEmpty()) {
@@ -50,6 +60,7 @@ NotificationsDbus::NotificationsDbus() : connexion_(QDBusConnection::sessionBus(
     connect(guetteur, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
         const std::scoped_lock verrou(verrou_);
         balisage_.reset();
+        remplacement_.reset();
         perimes_.insert(appels_.begin(), appels_.end());
         perimes_.insert(simples_.begin(), simples_.end());
         appels_.clear();
@@ -106,18 +117,16 @@ NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
     if (corps_balise()) {
         texte = texte.toHtmlEscaped();
     }
+    // Asked now, while waiting is allowed: masquer() must not wait for the server.
+    static_cast<void>(fermeture_par_remplacement());
     // The desktop entry and its icon name tie the notification to the installed application:
     // desktops take its icon, name and notification settings from there.
-    const auto identifiant =
-        QString::fromUtf8(configuration::identifiant.data(),
-                          static_cast<qsizetype>(configuration::identifiant.size()));
+    const auto identifiant = identifiant_application();
     QVariantMap indices_application = indices;
     indices_application.insert(QStringLiteral("desktop-entry"), identifiant);
     auto message = appel(QStringLiteral("Notify"));
-    message << QString::fromUtf8(configuration::nom_produit.data(),
-                                 static_cast<qsizetype>(configuration::nom_produit.size()))
-            << uint{0} << identifiant << QString::fromStdString(titre) << texte << actions
-            << indices_application << expiration;
+    message << nom_application() << uint{0} << identifiant << QString::fromStdString(titre) << texte
+            << actions << indices_application << expiration;
     const auto reponse = connexion_.call(message, QDBus::Block, delai_appel_ms);
     if (reponse.type() != QDBusMessage::ReplyMessage) {
         return std::unexpected(erreur_de(reponse));
@@ -151,16 +160,50 @@ bool NotificationsDbus::corps_balise() {
     return balise;
 }
 
-void NotificationsDbus::masquer(coque::IdNotification id) {
+bool NotificationsDbus::fermeture_par_remplacement() {
     {
         const std::scoped_lock verrou(verrou_);
-        appels_.erase(id);
-        simples_.erase(id);
+        if (remplacement_) {
+            return *remplacement_;
+        }
+    }
+    const auto reponse = connexion_.call(appel(QStringLiteral("GetServerInformation")),
+                                         QDBus::Block, delai_appel_ms);
+    if (reponse.type() != QDBusMessage::ReplyMessage || reponse.arguments().isEmpty()) {
+        return false;
+    }
+    // GNOME's notification-daemon (3.20, still in Debian 12) answers CloseNotification and
+    // signals the closing, but leaves the pop-up on screen: a call's buttons would stay there
+    // after the caller has hung up. A notification that replaces it and expires at once is
+    // taken off the screen.
+    const bool remplacer =
+        reponse.arguments().constFirst().toString() == QLatin1String("Notification Daemon");
+    const std::scoped_lock verrou(verrou_);
+    remplacement_ = remplacer;
+    return remplacer;
+}
+
+void NotificationsDbus::masquer(coque::IdNotification id) {
+    bool remplacer = false;
+    {
+        const std::scoped_lock verrou(verrou_);
+        // Only a notification still on screen is replaced: a replacement of one the server
+        // has closed would show as a new, empty one.
+        const bool ouverte = appels_.erase(id) + simples_.erase(id) != 0;
         jetons_.erase(id);
         // An id from before a server change is not ours to close any more.
         if (perimes_.erase(id) != 0) {
             return;
         }
+        remplacer = ouverte && remplacement_.value_or(false);
+    }
+    if (remplacer) {
+        // Empty, without actions, expiring after 1 ms; sent before the closing, which the
+        // server receives after it.
+        auto remplacement = appel(QStringLiteral("Notify"));
+        remplacement << nom_application() << uint{id} << identifiant_application() << QString()
+                     << QString() << QStringList() << QVariantMap() << 1;
+        connexion_.send(remplacement);
     }
     auto message = appel(QStringLiteral("CloseNotification"));
     message << uint{id};
@@ -195,6 +238,12 @@ void NotificationsDbus::action_invoquee(uint id, const QString& action) {
             pour_simple = activation_simple_;
         } else {
             return; // another program's notification
+        }
+        if (remplacement_.value_or(false)) {
+            // That server takes the pop-up away itself on a click, and its NotificationClosed
+            // may come after the caller's masquer(): the notification is no longer on screen.
+            appels_.erase(id);
+            simples_.erase(id);
         }
     }
     avec_jeton_activation(jeton, [&] {

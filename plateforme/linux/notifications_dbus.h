@@ -40,6 +40,7 @@ private:
     notifier(const std::string& titre, const std::string& corps, const QStringList& actions,
              const QVariantMap& indices, int expiration);
     [[nodiscard]] bool corps_balise();
+    [[nodiscard]] bool fermeture_par_remplacement();
 
     QDBusConnection connexion_;
     std::mutex verrou_; // guards everything below
@@ -49,6 +50,9 @@ private:
     std::set<coque::IdNotification> perimes_;
     std::optional<bool> balisage_; // the server's "body-markup", asked once per server
     std::map<coque::IdNotification, QString> jetons_; // activation tokens of our notifications
+    // Whether the server leaves a closed notification on screen, so that closing one first
+    // replaces it with one that expires at once; asked once per server.
+    std::optional<bool> remplacement_;
     std::function<void(coque::IdNotification, std::string)> activation_appel_;
     std::function<void()> activation_simple_;
 };

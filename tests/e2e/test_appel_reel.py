@@ -3,7 +3,9 @@ instance's softphone page on JsSIP inside the program (window hidden, fake micro
 end in headless Chromium with its own fake microphone. A call rings as a notification with the
 page's texts, the notification's buttons answer or refuse it, audio flows both ways, a call given
 up while ringing withdraws the notification and counts as missed, and a tel: link given to a
-second launch of the program dials out.
+second launch of the program dials out. With the notification servers users run (Xfce's,
+GNOME's fallback), the pop-up shows the call with the page's buttons, a click of the pointer on
+its answer button takes the call, and a call given up while ringing takes the pop-up away.
 
 Times (invite to ringing, answer to audio) are printed as figures (pytest -s), never asserted."""
 
@@ -15,11 +17,16 @@ from harnais.attente import attendre
 from harnais.distant import Distant
 from harnais.espace import fermer_interface_appels, ouvrir_interface_appels
 from harnais.operateur import Operateur
+from harnais.png import Image
+from harnais.services_reels import (SERVEURS_NOTIFICATIONS, bulles,
+                                    demarrer_serveur_notifications, demarrer_xfconfd,
+                                    installer_icones, lire_mots)
 from harnais.softphone import Softphone
 
 # The engine's fake microphone (a beep), granted by the program as a real one would be.
 MOTEUR = "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream"
 BUREAU, CORRESPONDANT, NOM_CORRESPONDANT = "+33698765432", "+33123456789", "Marie Curie"
+BLEU_ICONE = (29, 92, 143)  # the main colour of the application's icon
 
 
 class Ligne:
@@ -195,3 +202,89 @@ def test_un_lien_tel_ouvert_par_un_second_lancement_appelle_le_correspondant(
     assert ligne.bureau.attendre("fin", 60)["cause"] == "Terminated"
     # An outgoing call never rings on the desktop.
     assert notifications.notifications() == []
+
+
+# The notification servers users run ------------------------------------------------------------
+
+@pytest.fixture(params=sorted(SERVEURS_NOTIFICATIONS))
+def serveur_reel(request, utilisateur, ecran, bus, tmp_path):
+    """A real notification server from Debian on the test's bus, drawing its pop-ups on the
+    screen; the application's icons laid out in the user's data folder as an install does."""
+    installer_icones(utilisateur)
+    dossier = tmp_path / "services"
+    if request.param == "xfce4-notifyd":
+        # Its settings (theme, position, do-not-disturb) come from Xfce's settings store.
+        xfconfd = demarrer_xfconfd(utilisateur, ecran, bus, dossier)
+        bus.a_la_fin(xfconfd.arreter)
+    serveur = demarrer_serveur_notifications(request.param, utilisateur, ecran, bus, dossier)
+    bus.a_la_fin(serveur.arreter)
+    yield serveur
+    if _echoue(request):
+        print(f"--- {serveur.nom} stderr:")
+        print(serveur.erreurs()[-2000:])
+
+
+def _bulle(ecran, serveur, dossier_rapport, *textes):
+    """The server's pop-up once it shows every text of `textes` (a word, or several read as one
+    when joined without spaces, as a number may be): (screenshot, words read)."""
+    vu = []
+
+    def lire():
+        serveur.verifier_en_cours()
+        montrees = bulles(ecran, serveur.pid)
+        if len(montrees) != 1:
+            vu[:] = [f"{len(montrees)} pop-ups"]
+            return None
+        fenetre, etat = montrees[0]
+        capture = ecran.capture(dossier_rapport / f"bulle-{serveur.nom}.png", fenetre)
+        mots = lire_mots(capture, etat.geometrie[:2])
+        vu[:] = [" ".join(m.texte for m in mots)]
+        lus, suite = {m.texte for m in mots}, "".join(m.texte for m in mots)
+        return (capture, mots) if all(t in lus or t in suite for t in textes) else None
+    return attendre(lire, 60, lambda: f"a pop-up showing {textes} (read: {vu})")
+
+
+def test_la_bulle_d_un_vrai_serveur_montre_l_appel_et_son_bouton_repondre_le_prend_d_un_clic(
+        ligne, serveur_reel, ecran, dossier_rapport):
+    ligne.distant.appeler(BUREAU)
+    ligne.bureau.attendre("sonne", 60, quoi="l'appel entrant dans la page")
+    _pont(ligne.bureau, "bureau_appel_entrant")
+    # The page's title, body and button labels, as the server draws them.
+    capture, mots = _bulle(ecran, serveur_reel, dossier_rapport, "Appel", "Marie", "Curie",
+                           CORRESPONDANT, "Répondre", "Refuser")
+    # The application's icon, which the server found by the name the program gives (as
+    # installed), rather than a stand-in for a missing one.
+    bleu = sum(n for couleur, n in Image.lire(capture).couleurs().items()
+               if all(abs(a - b) <= 12 for a, b in zip(couleur, BLEU_ICONE)))
+    assert bleu >= 200, f"{bleu} pixels of the icon's blue"
+    repondre = next(m for m in mots if m.texte == "Répondre")
+    refuser = next(m for m in mots if m.texte == "Refuser")
+    # Side by side on one row below the text, as two buttons.
+    assert abs(repondre.centre[1] - refuser.centre[1]) <= 4, (repondre, refuser)
+    assert repondre.y > next(m for m in mots if m.texte == "Curie").y
+
+    # The user's pointer presses the answer button.
+    ecran._x("xdotool", "mousemove", "--sync", *map(str, repondre.centre), "click", "1",
+             verifier=True)
+    ligne.bureau.attendre_etabli(60)
+    ligne.correspondant.attendre_etabli(60)
+    # The server closed its pop-up on the click; the call goes on.
+    attendre(lambda: not bulles(ecran, serveur_reel.pid), 30,
+             "the pop-up closed after the click")
+    assert ligne.bureau.rapports("fin") == []
+    ligne.distant.raccrocher()
+    assert ligne.bureau.attendre("fin", 60)["cause"] == "Terminated"
+
+    # A second call, given up while it rings: the program withdraws its notification and the
+    # server takes the pop-up off the screen. Answering brought the window forward; closed
+    # again, the next call rings on the desktop.
+    fenetre = ligne.lance.fenetre(30)
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 30, "the window hidden")
+    ligne.distant.appeler(BUREAU)
+    ligne.bureau.attendre("sonne", 60, apres=1, quoi="le second appel dans la page")
+    attendre(lambda: bulles(ecran, serveur_reel.pid), 30, "the second call's pop-up")
+    ligne.distant.raccrocher()
+    assert ligne.bureau.attendre("fin", 60, apres=1)["cause"] == "Canceled"
+    attendre(lambda: not bulles(ecran, serveur_reel.pid), 30, "the pop-up withdrawn")
+    assert [r for r in ligne.bureau.rapports("pont") if not r["ok"]] == []

@@ -24,7 +24,8 @@ class ServeurNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit ServeurNotifications(QStringList capacites) : capacites_(std::move(capacites)) {}
+    ServeurNotifications(QStringList capacites, QString nom)
+        : capacites_(std::move(capacites)), nom_(std::move(nom)) {}
     [[nodiscard]] std::vector<NotifyRecu> notifications() const {
         const std::scoped_lock verrou(verrou_);
         return notifications_;
@@ -49,9 +50,17 @@ public slots:
         fermetures_.push_back(id);
     }
     Q_SCRIPTABLE QStringList GetCapabilities() { return capacites_; }
+    Q_SCRIPTABLE QString GetServerInformation(QString& vendeur, QString& version,
+                                              QString& version_spec) {
+        vendeur = QStringLiteral("Essais");
+        version = QStringLiteral("1.0");
+        version_spec = QStringLiteral("1.2");
+        return nom_;
+    }
 
 private:
     QStringList capacites_;
+    QString nom_;
     mutable std::mutex verrou_;
     std::vector<NotifyRecu> notifications_;
     std::vector<uint> fermetures_;
@@ -64,9 +73,10 @@ const QString chemin_serveur = QStringLiteral("/org/freedesktop/Notifications");
 class Serveur {
 public:
     explicit Serveur(QStringList capacites = {QStringLiteral("actions"),
-                                              QStringLiteral("body-markup")})
+                                              QStringLiteral("body-markup")},
+                     QString nom = QStringLiteral("Serveur d'essai"))
         : connexion_(essais::connexion(QStringLiteral("serveur-notifications"))),
-          objet_(new ServeurNotifications(std::move(capacites))) {
+          objet_(new ServeurNotifications(std::move(capacites), std::move(nom))) {
         // Signals are sent by hand (emettre), so only the slots are exported.
         connexion_.registerObject(chemin_serveur, objet_, QDBusConnection::ExportScriptableSlots);
         fil_.accueillir(objet_);
@@ -227,6 +237,32 @@ TEST_F(NotificationsDbusTest, MasquerFermeLaNotification) {
     notifications_.masquer(*id);
     ASSERT_TRUE(essais::attendre_que([&] { return !serveur.objet().fermetures().empty(); }));
     EXPECT_EQ(serveur.objet().fermetures(), std::vector<uint>{*id});
+    EXPECT_EQ(serveur.objet().notifications().size(), 1u); // closed, not replaced
+}
+
+TEST_F(NotificationsDbusTest, ChezNotificationDaemonMasquerRemplaceDAbordLaNotification) {
+    // That server leaves a closed pop-up on screen; one that replaces it and expires at once
+    // is taken away. A notification it closed itself on a click is not replaced (a new, empty
+    // one would show).
+    Serveur serveur({QStringLiteral("actions")}, QStringLiteral("Notification Daemon"));
+    const auto appel = notifications_.afficher_appel({"a", "b", "c", "d"});
+    const auto clique = notifications_.afficher_appel({"a", "b", "c", "d"});
+    ASSERT_TRUE(appel && clique);
+    notifications_.masquer(*appel);
+    serveur.emettre(QStringLiteral("ActionInvoked"), {*clique, QStringLiteral("repondre")});
+    ASSERT_TRUE(essais::attendre_que([&] { return activations_.appels.size() == 1; }));
+    notifications_.masquer(*clique);
+    ASSERT_TRUE(essais::attendre_que([&] { return serveur.objet().fermetures().size() == 2; }));
+    EXPECT_EQ(serveur.objet().fermetures(), (std::vector<uint>{*appel, *clique}));
+    const auto recues = serveur.objet().notifications();
+    ASSERT_EQ(recues.size(), 3u);
+    const auto& remplacement = recues[2];
+    EXPECT_EQ(remplacement.remplace, *appel);
+    EXPECT_EQ(remplacement.application, QStringLiteral("Téléphone"));
+    EXPECT_EQ(remplacement.icone, QStringLiteral("fr.telephone.bureau"));
+    EXPECT_TRUE(remplacement.resume.isEmpty() && remplacement.corps.isEmpty());
+    EXPECT_TRUE(remplacement.actions.isEmpty());
+    EXPECT_EQ(remplacement.expiration, 1);
 }
 
 TEST_F(NotificationsDbusTest, NotificationFermeeOubliee) {

@@ -6,6 +6,7 @@ import signal
 import subprocess
 
 from .attente import attendre, delai
+from .processus import groupe_vivant
 
 
 def arreter_tout(arrets, signaler=print):
@@ -17,11 +18,9 @@ def arreter_tout(arrets, signaler=print):
 
 
 def _groupe_vivant(pid):
-    try:
-        os.killpg(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
+    # A member that ended after its leader is a zombie of the harness (a child subreaper) until
+    # the end of the test: it has ended.
+    return groupe_vivant(pid)
 
 
 def arreter_groupe(processus, quoi, secondes=10):
