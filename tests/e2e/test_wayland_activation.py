@@ -20,11 +20,11 @@ def ecran(espace, tmp_path_factory):
 
 @pytest.mark.parametrize("par_un_lanceur", [
     # Qt 6.4 uses XDG_ACTIVATION_TOKEN only in an activation request, which it makes by itself
-    # only for a window that already has the focus: the program has to ask for one after the
-    # first show for the token to serve.
+    # only for a window that already has the focus: the first show would have to be followed by
+    # a request of the program's, once the compositor has drawn the window.
     pytest.param(True, marks=pytest.mark.xfail(
-        strict=True, reason="the program does not yet ask for its window's activation with the "
-                            "launcher's token")),
+        strict=True, reason="the first run's own launcher token is not used yet (a later "
+                            "launch's is)")),
     False,
 ])
 def test_le_jeton_du_lanceur_amene_la_fenetre_devant(programme, utilisateur, instance, ecran,
@@ -42,5 +42,29 @@ def test_le_jeton_du_lanceur_amene_la_fenetre_devant(programme, utilisateur, ins
             etat = fenetre.attendre(lambda e: e.titre == "Softphone de test", 30, "la page")
             assert not etat.visible and not etat.active
             assert ecran.vue(fenetre.id)["espace"] == "2"
+    finally:
+        ecran.espace_de_travail("1")
+
+
+@pytest.mark.parametrize("jeton", [True, False], ids=["avec_jeton", "sans_jeton"])
+def test_un_second_lancement_amene_la_fenetre_devant_avec_son_jeton(
+        programme, utilisateur, instance, ecran, jeton):
+    """A tel: link opened through the desktop while the phone runs out of sight: the second
+    launch hands its launcher's token over, and the running copy's window comes forward with it."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    fenetre = lance.fenetre(visible=False)
+    instance.attendre_chargement()
+    try:
+        fenetre.attendre(lambda e: e.titre == "Softphone de test", 30, "la page")
+        assert not fenetre.etat().active
+        env = {"XDG_ACTIVATION_TOKEN": ecran.jeton_activation(IDENTIFIANT)} if jeton else {}
+        assert programme.lancer("tel:+33123456789", env=env).attendre_fin(30) == 0
+        lance.attendre_journal("^lien d'appel reçu")
+        if jeton:
+            fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre venue devant")
+        else:
+            etat = fenetre.attendre(lambda e: e.attention or not e.active, 10, "la fenêtre")
+            assert not etat.active
     finally:
         ecran.espace_de_travail("1")
