@@ -70,6 +70,7 @@ coque::ResultatFenetre FenetreQt::creer(const coque::DescriptionFenetre& descrip
     fenetre_->vue().load(QUrl(en_qstring(description.adresse)));
     if (description.visible) {
         fenetre_->show();
+        activer_au_premier_affichage(*fenetre_);
     }
     existe_ = true;
     return succes;

@@ -1,6 +1,8 @@
 #include "jeton_activation.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -86,6 +88,30 @@ void avec_jeton_activation(const QString& jeton, const std::function<void()>& f)
     jeton_courant = jeton;
     f();
     jeton_courant.clear();
+}
+
+void activer_au_premier_affichage(QWidget& fenetre) {
+    auto* natif = fenetre.windowHandle();
+    if (natif == nullptr || QGuiApplication::platformName() != QLatin1String("wayland") ||
+        qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")) {
+        return;
+    }
+    // The first expose draws and commits the window's first frame; the request goes after it.
+    class PremierAffichage final : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject* objet, QEvent* evenement) override {
+            auto* fenetre_native = static_cast<QWindow*>(objet);
+            if (evenement->type() == QEvent::Expose && fenetre_native->isExposed()) {
+                QTimer::singleShot(0, fenetre_native, [fenetre_native] {
+                    fenetre_native->requestActivate(); // spends XDG_ACTIVATION_TOKEN
+                });
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    natif->installEventFilter(new PremierAffichage(natif));
 }
 
 void activer_fenetre(QWidget& fenetre) {

@@ -23,4 +23,10 @@ void avec_jeton_activation(const QString& jeton, const std::function<void()>& f)
 // Raises the window and asks for it to be activated, with the current token when there is one.
 void activer_fenetre(QWidget& fenetre);
 
+// After the window's first show: on Wayland, asks for its activation with this run's launcher
+// token once the compositor has the window (Qt 6.4 makes no request at a first show, and a
+// request made before the window is drawn is dropped). Nothing elsewhere: X11's startup id is
+// Qt's own business at a first show.
+void activer_au_premier_affichage(QWidget& fenetre);
+
 } // namespace plateforme

@@ -18,15 +18,9 @@ def ecran(espace, tmp_path_factory):
     ecran.arreter()
 
 
-@pytest.mark.parametrize("par_un_lanceur", [
-    # Qt 6.4 uses XDG_ACTIVATION_TOKEN only in an activation request, which it makes by itself
-    # only for a window that already has the focus: the first show would have to be followed by
-    # a request of the program's, once the compositor has drawn the window.
-    pytest.param(True, marks=pytest.mark.xfail(
-        strict=True, reason="the first run's own launcher token is not used yet (a later "
-                            "launch's is)")),
-    False,
-])
+# Qt 6.4 uses XDG_ACTIVATION_TOKEN only in an activation request, which it makes by itself only
+# for a window that already has the focus: the program asks for one once the window is drawn.
+@pytest.mark.parametrize("par_un_lanceur", [True, False])
 def test_le_jeton_du_lanceur_amene_la_fenetre_devant(programme, utilisateur, instance, ecran,
                                                       par_un_lanceur):
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
