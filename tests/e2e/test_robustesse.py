@@ -400,7 +400,8 @@ def test_les_services_du_bureau_qui_reviennent_sont_retrouves(programme, utilisa
 # A bus limited to 64 KiB a message: a 256-pixel operator icon at every tray size (about 100 KiB)
 # is more, so the panel's read of it makes the bus drop the program, as a 64 MiB icon did on a
 # real bus.
-@pytest.mark.parametrize("bus", [{"taille_max_message": 65536}], indirect=True)
+@pytest.mark.parametrize("bus", [{"taille_max_message": 65536}], indirect=True,
+                         ids=["limite_64_kio"])
 def test_un_bus_de_session_perdu_relance_le_programme(programme, utilisateur, instance, panneau,
                                                       bus):
     """A session bus that drops the program is logged and restarts it."""
