@@ -31,6 +31,22 @@ bool liste_par_dpkg(const std::filesystem::path& programme, std::string_view paq
 
 } // namespace
 
+std::filesystem::path chemin_durable(const std::filesystem::path& programme) {
+    const auto version = programme.parent_path().parent_path();
+    const auto racine = version.parent_path().parent_path();
+    if (programme.parent_path().filename() != "bin" ||
+        version.parent_path().filename() != "versions") {
+        return programme;
+    }
+    const auto lien = racine / "courante";
+    std::error_code erreur;
+    if (!std::filesystem::is_symlink(lien, erreur) ||
+        !std::filesystem::equivalent(lien, version, erreur)) {
+        return programme;
+    }
+    return lien / "bin" / programme.filename();
+}
+
 std::optional<std::string> mise_a_jour_par_le_systeme(const std::filesystem::path& programme,
                                                       std::string_view paquet,
                                                       const std::filesystem::path& info_dpkg) {

@@ -17,4 +17,9 @@ namespace plateforme {
 mise_a_jour_par_le_systeme(const std::filesystem::path& programme, std::string_view paquet,
                            const std::filesystem::path& info_dpkg = "/var/lib/dpkg/info");
 
+// The path that names the program across updates, for what outlives this run (the sign-in entry):
+// in a per-user installation, <root>/versions/<v>/bin/<program> runs through the <root>/courante
+// link, which an update switches to the next version; any other path is returned as it is.
+[[nodiscard]] std::filesystem::path chemin_durable(const std::filesystem::path& programme);
+
 } // namespace plateforme

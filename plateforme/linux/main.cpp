@@ -6,6 +6,7 @@
 #include "demarrage_xdg.h"
 #include "dossiers_xdg.h"
 #include "fenetre_qt.h"
+#include "genre_installation.h"
 #include "icone_application.h"
 #include "installateur_programme.h"
 #include "instance_unique_dbus.h"
@@ -61,7 +62,8 @@ int main(int argc, char* argv[]) {
 
     plateforme::NotificationsDbus notifications;
     plateforme::OuvreurBureau ouvreur;
-    plateforme::DemarrageXdg demarrage(QCoreApplication::applicationFilePath().toStdString());
+    plateforme::DemarrageXdg demarrage(
+        plateforme::chemin_durable(QCoreApplication::applicationFilePath().toStdString()));
 
     plateforme::DossiersXdg dossiers;
     plateforme::HorlogeSysteme horloge;

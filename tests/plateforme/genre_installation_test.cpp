@@ -73,4 +73,22 @@ TEST(GenreInstallation, SansDpkgLeDossierDecide) {
     }
 }
 
+TEST(GenreInstallation, CheminDurableParLeLienDeLaVersionCourante) {
+    const QTemporaryDir temporaire;
+    const fs::path racine = fs::path(temporaire.path().toStdString()) / "telephone-bureau";
+    const auto programme = racine / "versions" / "0.2.0" / "bin" / "telephone-bureau";
+    ecrire(programme, "programme");
+    ecrire(racine / "versions" / "0.1.0" / "bin" / "telephone-bureau", "ancien");
+    // No link yet, then a link to another version: the path stays as it is.
+    EXPECT_EQ(plateforme::chemin_durable(programme), programme);
+    fs::create_directory_symlink("versions/0.1.0", racine / "courante");
+    EXPECT_EQ(plateforme::chemin_durable(programme), programme);
+    fs::remove(racine / "courante");
+    fs::create_directory_symlink("versions/0.2.0", racine / "courante");
+    EXPECT_EQ(plateforme::chemin_durable(programme),
+              racine / "courante" / "bin" / "telephone-bureau");
+    // Installed by the system, or anywhere else.
+    EXPECT_EQ(plateforme::chemin_durable("/usr/bin/telephone-bureau"), "/usr/bin/telephone-bureau");
+}
+
 } // namespace
