@@ -16,8 +16,8 @@ namespace {
 // Set only while an event that brought a token is handled; the UI thread alone touches it.
 QString jeton_courant;
 
-// An X11 startup id ends with "_TIME" and the X server time of the user's action (startup
-// notification specification); that time is what the window manager weighs.
+// An X11 startup id ends with "_TIME" and the X server time of the user's action, as launchers
+// write it; that time is what the window manager weighs.
 std::optional<xcb_timestamp_t> temps_du_jeton(const QString& jeton) {
     const auto position = jeton.lastIndexOf(QLatin1String("_TIME"));
     if (position < 0) {

@@ -31,7 +31,7 @@ public:
 
 private slots:
     void action_invoquee(uint id, const QString& action);
-    // Sent by servers of the specification's version 1.2 just before ActionInvoked.
+    // Sent by newer servers (GNOME, KDE, dunst) just before ActionInvoked.
     void jeton_recu(uint id, const QString& jeton);
     void notification_fermee(uint id, uint raison);
 

@@ -217,7 +217,7 @@ class ServeurNotifications:
     def invoquer_action(self, identifiant, cle, fermer=True, jeton=None):
         """The user presses an action: ActionInvoked(id, key), then, like desktop servers do for a
         notification that is not resident, NotificationClosed(id, 2). With `jeton`, the
-        activation token of the press goes first (ActivationToken, specification 1.2)."""
+        activation token of the press goes first (ActivationToken, as newer servers send it)."""
         def emettre():
             if jeton is not None:
                 self._objet.ActivationToken(dbus.UInt32(identifiant), dbus.String(jeton))
