@@ -3,7 +3,6 @@
 #include "coque/application.h"
 #include "logique/origines_coque.h"
 #include "logique/pastille.h"
-#include "logique/reduction.h"
 #include "logique/textes.h"
 
 namespace coque {
@@ -15,11 +14,11 @@ ApparenceIcone Application::apparence_icone() const {
     const bool instance_presente = etat_.adresse_instance.lire().has_value();
     const auto marque =
         etat_.reglages.consulter([](const logique::Reglages& reglages) { return reglages.marque; });
-    auto source = etat_.icone_operateur.lire();
+    auto operateur = etat_.images_operateur.lire();
 
     ApparenceIcone apparence;
-    if (source) {
-        for (auto& image : logique::images_zone(*source)) {
+    if (!operateur.empty()) {
+        for (auto& image : operateur) {
             apparence.images.push_back({image.largeur, image.hauteur, std::move(image.pixels)});
         }
     } else {

@@ -19,22 +19,22 @@ namespace coque {
 Application::Application(Facilites facilites)
     : f_(std::move(facilites)), journal_(f_.dossiers, f_.horloge) {}
 
-std::optional<logique::ImageRgba> Application::lire_icone_stockee() const {
+std::vector<logique::ImageRgba> Application::lire_icone_stockee() const {
     const auto chemin = chemin_icone_operateur(f_.dossiers);
     if (!chemin) {
-        return std::nullopt;
+        return {};
     }
     std::ifstream fichier(*chemin, std::ios::binary);
     if (!fichier) {
-        return std::nullopt;
+        return {};
     }
     const std::vector<std::uint8_t> octets{std::istreambuf_iterator<char>(fichier), {}};
     auto image = logique::decoder_png(octets);
     if (!image) {
-        return std::nullopt;
+        return {};
     }
-    // Scaled down once here: every tray image is drawn from it.
-    return logique::reduire_image(*image, logique::cote_max_icone);
+    // Scaled once here: every tray image is drawn from these.
+    return logique::images_zone(*image);
 }
 
 std::expected<void, std::string> Application::preparer(bool minimise,
@@ -53,7 +53,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     etat_.adresse_instance.ecrire(instance);
     etat_.navigation.ecrire(logique::EtatNavigation{instance, std::nullopt});
     etat_.reglages.ecrire(reglages);
-    etat_.icone_operateur.ecrire(lire_icone_stockee());
+    etat_.images_operateur.ecrire(lire_icone_stockee());
     etat_.langue.ecrire(langue);
 
     journaliser("démarrage " + std::string(configuration::version) + " (" +

@@ -89,7 +89,7 @@ void Application::appliquer_marque(const logique::Url& instance, const logique::
         std::error_code ignoree;
         std::filesystem::remove(*chemin, ignoree);
     }
-    etat_.icone_operateur.ecrire(std::nullopt);
+    etat_.images_operateur.ecrire({});
     rafraichir_icone();
 }
 
@@ -135,8 +135,8 @@ void Application::enregistrer_icone_operateur(const std::optional<std::string>& 
             std::filesystem::create_directories(chemin->parent_path(), ignoree);
             (void)remplacer_fichier(*chemin, chemin->string() + ".tmp", *png);
         }
-        // Scaled down once here: every tray image is drawn from it.
-        etat_.icone_operateur.ecrire(logique::reduire_image(*image, logique::cote_max_icone));
+        // Scaled once here: every tray image is drawn from these.
+        etat_.images_operateur.ecrire(logique::images_zone(*image));
     }
     rafraichir_icone();
 }

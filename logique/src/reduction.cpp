@@ -94,9 +94,10 @@ ImageRgba reduire_image(const ImageRgba& image, std::uint32_t cote_max) {
 }
 
 std::vector<ImageRgba> images_zone(const ImageRgba& image) {
+    const auto source = reduire_image(image, cote_max_icone);
     std::vector<ImageRgba> images;
     for (const auto cote : cotes_zone) {
-        auto reduite = reduire_image(image, cote);
+        auto reduite = reduire_image(source, cote);
         if (!images.empty() && images.back().largeur == reduite.largeur &&
             images.back().hauteur == reduite.hauteur) {
             break; // the image fits: every larger size would be the same image

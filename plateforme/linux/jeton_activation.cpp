@@ -1,5 +1,7 @@
 #include "jeton_activation.h"
 
+#include "systeme_graphique.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -92,8 +94,7 @@ void avec_jeton_activation(const QString& jeton, const std::function<void()>& f)
 
 void activer_au_premier_affichage(QWidget& fenetre) {
     auto* natif = fenetre.windowHandle();
-    if (natif == nullptr || QGuiApplication::platformName() != QLatin1String("wayland") ||
-        qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")) {
+    if (natif == nullptr || !sur_wayland() || qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")) {
         return;
     }
     // The first expose draws and commits the window's first frame; the request goes after it.
@@ -103,6 +104,7 @@ void activer_au_premier_affichage(QWidget& fenetre) {
         bool eventFilter(QObject* objet, QEvent* evenement) override {
             auto* fenetre_native = static_cast<QWindow*>(objet);
             if (evenement->type() == QEvent::Expose && fenetre_native->isExposed()) {
+                fenetre_native->removeEventFilter(this);
                 QTimer::singleShot(0, fenetre_native, [fenetre_native] {
                     fenetre_native->requestActivate(); // spends XDG_ACTIVATION_TOKEN
                 });
@@ -119,7 +121,7 @@ void activer_fenetre(QWidget& fenetre) {
     const auto jeton = std::exchange(jeton_courant, QString());
     auto* natif = fenetre.windowHandle();
     if (!jeton.isEmpty() && natif != nullptr) {
-        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (sur_wayland()) {
             // Qt's Wayland plugin hands this variable's token to the compositor with the next
             // activation request (xdg-activation), then clears it.
             qputenv("XDG_ACTIVATION_TOKEN", jeton.toUtf8());

@@ -1,5 +1,6 @@
 #include "notifications_dbus.h"
 
+#include "conversions.h"
 #include "jeton_activation.h"
 #include "logique/signal.h"
 #include "telephone/configuration.h"
@@ -23,16 +24,6 @@ QDBusMessage appel(const QString& methode) {
 QString nom_action(logique::ActionAppel action) {
     const auto texte = logique::texte_action(action);
     return QString::fromLatin1(texte.data(), static_cast<qsizetype>(texte.size()));
-}
-
-QString nom_application() {
-    return QString::fromUtf8(configuration::nom_produit.data(),
-                             static_cast<qsizetype>(configuration::nom_produit.size()));
-}
-
-QString identifiant_application() {
-    return QString::fromUtf8(configuration::identifiant.data(),
-                             static_cast<qsizetype>(configuration::identifiant.size()));
 }
 
 std::string erreur_de(const QDBusMessage& reponse) {
@@ -121,12 +112,13 @@ NotificationsDbus::notifier(const std::string& titre, const std::string& corps,
     static_cast<void>(fermeture_par_remplacement());
     // The desktop entry and its icon name tie the notification to the installed application:
     // desktops take its icon, name and notification settings from there.
-    const auto identifiant = identifiant_application();
+    const auto identifiant = en_qstring(configuration::identifiant);
     QVariantMap indices_application = indices;
     indices_application.insert(QStringLiteral("desktop-entry"), identifiant);
     auto message = appel(QStringLiteral("Notify"));
-    message << nom_application() << uint{0} << identifiant << QString::fromStdString(titre) << texte
-            << actions << indices_application << expiration;
+    message << en_qstring(configuration::nom_produit) << uint{0} << identifiant
+            << QString::fromStdString(titre) << texte << actions << indices_application
+            << expiration;
     const auto reponse = connexion_.call(message, QDBus::Block, delai_appel_ms);
     if (reponse.type() != QDBusMessage::ReplyMessage) {
         return std::unexpected(erreur_de(reponse));
@@ -201,8 +193,9 @@ void NotificationsDbus::masquer(coque::IdNotification id) {
         // Empty, without actions, expiring after 1 ms; sent before the closing, which the
         // server receives after it.
         auto remplacement = appel(QStringLiteral("Notify"));
-        remplacement << nom_application() << uint{id} << identifiant_application() << QString()
-                     << QString() << QStringList() << QVariantMap() << 1;
+        remplacement << en_qstring(configuration::nom_produit) << uint{id}
+                     << en_qstring(configuration::identifiant) << QString() << QString()
+                     << QStringList() << QVariantMap() << 1;
         connexion_.send(remplacement);
     }
     auto message = appel(QStringLiteral("CloseNotification"));

@@ -149,13 +149,13 @@ TEST_F(MarqueTest, IconeAccepteeOuRefusee) {
     };
     for (const auto& c : cas) {
         std::filesystem::remove(fichier_icone());
-        bureau.application->etat().icone_operateur.ecrire(std::nullopt);
+        bureau.application->etat().images_operateur.ecrire({});
         bureau.http.reponses["https://portail.exemple.fr/logo.png"] = {c.statut, c.type, c.corps};
         const int avant = bureau.zone.rafraichissements;
         bureau.application->rafraichir_marque();
         bureau.attendre();
         EXPECT_EQ(std::filesystem::exists(fichier_icone()), c.acceptee) << c.type.value_or("-");
-        EXPECT_EQ(bureau.application->etat().icone_operateur.lire().has_value(), c.acceptee);
+        EXPECT_EQ(!bureau.application->etat().images_operateur.lire().empty(), c.acceptee);
         EXPECT_EQ(bureau.zone.rafraichissements, avant + 1);
     }
 }

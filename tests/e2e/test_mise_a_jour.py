@@ -27,6 +27,7 @@ from conftest import EXECUTABLE, RAPPORTS, Lanceur
 from harnais.attente import attendre, delai
 from harnais.bus import BusPrive
 from harnais.instance import InstanceTest, Reponse
+from harnais.nettoyage import arreter_tout
 from harnais.programme import Programme
 from harnais.utilisateur import Utilisateur
 
@@ -336,11 +337,7 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
         yield Essais(serveur, portail, installe.read_bytes(), lancements)
         assert serveur.inconnues({l.pid for l in lancements.values()}) == []
     finally:
-        for action in reversed(a_la_fin):
-            try:
-                action()
-            except Exception as erreur:
-                print(f"arrêt : {erreur}")
+        arreter_tout(a_la_fin)
 
 
 def test_la_version_en_cours_annoncee_ne_laisse_aucune_trace(essais):

@@ -19,6 +19,7 @@ import pytest
 from conftest import EXECUTABLE, RAPPORTS, RACINE, Lanceur
 from harnais.attente import attendre, delai
 from harnais.instance import InstanceTest, Reponse
+from harnais.nettoyage import arreter_tout
 from harnais.processus import arreter
 from harnais.programme import Programme
 from harnais.relance import arreter_groupe, processus_relance
@@ -210,11 +211,7 @@ def test_le_systeme_met_a_jour_le_paquet_et_le_telephone_redemarre_apres_l_appel
         assert any(c.startswith("/apt/dists/stable/") for c in vus), vus
         assert not any(c.startswith("/bureau/") for c in vus), vus
     finally:
-        for action in reversed(a_la_fin):
-            try:
-                action()
-            except Exception as erreur:
-                print(f"arrêt : {erreur}")
+        arreter_tout(a_la_fin)
 
 
 def test_l_archive_s_installe_et_se_desinstalle_dans_le_dossier_de_l_utilisateur(

@@ -154,7 +154,7 @@ private:
     // sign-in elsewhere).
     [[nodiscard]] bool page_de_l_instance() const;
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
-    [[nodiscard]] std::optional<logique::ImageRgba> lire_icone_stockee() const;
+    [[nodiscard]] std::vector<logique::ImageRgba> lire_icone_stockee() const;
     // Writes the settings as they are now; from any thread (see sauvegarde_reglages.cpp).
     [[nodiscard]] std::expected<void, std::string> sauver_reglages();
     void enregistrer_instance(logique::Url instance, logique::Marque marque,

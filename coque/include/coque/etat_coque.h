@@ -45,7 +45,8 @@ struct EtatCoque {
     Verrouille<std::optional<std::string>> origine_pont;
     Verrouille<logique::EtatNavigation> navigation;
     Verrouille<logique::Reglages> reglages;
-    Verrouille<std::optional<logique::ImageRgba>> icone_operateur;
+    // The operator's icon at each tray size (logique::images_zone); empty when there is none.
+    Verrouille<std::vector<logique::ImageRgba>> images_operateur;
     Verrouille<std::optional<IdNotification>> notification_appel;
     Verrouille<EtatTelephone> telephone;
     Verrouille<logique::Langue> langue;

@@ -25,6 +25,8 @@ inline constexpr std::array<std::uint32_t, 7> cotes_zone{16, 22, 24, 32, 48, 64,
 
 // The image at each size of cotes_zone that it reaches (never scaled up: panels do that), smallest
 // first, without two images of the same size; the image itself when it is smaller than them all.
+// Each is scaled from one copy first brought down to cote_max_icone, so that a 4096-pixel image
+// is read once. Computed when the icon is decoded, not at each tray change.
 [[nodiscard]] std::vector<ImageRgba> images_zone(const ImageRgba& image);
 
 } // namespace logique

@@ -8,6 +8,7 @@ import select
 import subprocess
 
 from .attente import attendre, delai
+from .nettoyage import terminer
 
 LARGEUR, HAUTEUR = 1280, 900
 
@@ -83,12 +84,7 @@ class Ecran:
 
     def arreter(self):
         for processus in (self._gestionnaire, self._xvfb):
-            processus.terminate()
-            try:
-                processus.wait(delai(10))
-            except subprocess.TimeoutExpired:
-                processus.kill()
-                processus.wait()
+            terminer(processus)
 
     def _x(self, *commande, verifier=False):
         resultat = subprocess.run(commande, env=self.env, capture_output=True, text=True)

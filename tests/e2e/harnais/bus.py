@@ -10,7 +10,7 @@ import dbus.mainloop.glib
 from gi.repository import GLib
 
 from .attente import DelaiDepasse, attendre, delai
-from .nettoyage import arreter_tout
+from .nettoyage import arreter_tout, terminer
 
 _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -228,10 +228,5 @@ class BusPrive:
             self._client.close()
         if self._ecoute is not None:
             self.boucle.executer(self._ecoute.close)
-        self._demon.terminate()
-        try:
-            self._demon.wait(delai(10))
-        except subprocess.TimeoutExpired:
-            self._demon.kill()
-            self._demon.wait()
+        terminer(self._demon)
         self._demon.stdout.close()

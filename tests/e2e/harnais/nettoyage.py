@@ -17,6 +17,16 @@ def arreter_tout(arrets, signaler=print):
             signaler(f"incomplete stop: {erreur}")
 
 
+def terminer(processus, secondes=10):
+    """SIGTERM to a process of ours, then SIGKILL if it has not ended within `secondes`."""
+    processus.terminate()
+    try:
+        processus.wait(delai(secondes))
+    except subprocess.TimeoutExpired:
+        processus.kill()
+        processus.wait()
+
+
 def _groupe_vivant(pid):
     # A member that ended after its leader is a zombie of the harness (a child subreaper) until
     # the end of the test: it has ended.

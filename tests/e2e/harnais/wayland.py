@@ -15,7 +15,8 @@ import tempfile
 
 from .activation_wayland import demander_jeton
 from .affichage import HAUTEUR, LARGEUR, EtatFenetre
-from .attente import attendre, delai
+from .attente import attendre
+from .nettoyage import terminer
 
 UTILISATEUR_COMPOSITEUR = 65534  # nobody
 
@@ -77,12 +78,7 @@ class EcranWayland:
         return resultat.returncode == 0 and '"HEADLESS-1"' in resultat.stdout
 
     def arreter(self):
-        self._sway.terminate()
-        try:
-            self._sway.wait(delai(10))
-        except subprocess.TimeoutExpired:
-            self._sway.kill()
-            self._sway.wait()
+        terminer(self._sway)
         shutil.rmtree(self.execution, ignore_errors=True)
 
     def swaymsg(self, *commande, type_message="command"):
