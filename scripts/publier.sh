@@ -11,8 +11,9 @@
 #                packages of earlier releases
 # Writes, under OUTPUT:
 #   bureau/latest.json                                  the manifest, for this platform
-#   bureau/VERSION/telephone-bureau-VERSION-PLATFORM    the update package (the program) + .minisig
-#   bureau/VERSION/telephone-bureau-VERSION-PLATFORM.tar.gz  the per-user archive + .minisig
+#   bureau/VERSION/telephone-bureau-VERSION-PLATFORM.tar.gz  the per-user archive + .minisig, which
+#                                                       is also the update package of per-user
+#                                                       installations
 #   bureau/VERSION/telephone-bureau_VERSION_ARCH.deb    the Debian package + .minisig
 #   apt/                                                the signed apt repository ("stable main")
 #   apt/telephone-bureau.gpg                            its public keyring
@@ -83,18 +84,16 @@ install -m 755 "$racine/paquet/utilisateur/installer.sh" "$racine/paquet/utilisa
   "$travail/$nom/"
 printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/version"
 tar -C "$travail" --owner=0 --group=0 --numeric-owner -czf "$publication/$nom.tar.gz" "$nom"
-# The update package that running per-user installations take: the program itself.
-install -m 755 "$travail/$nom/bin/telephone-bureau" "$publication/$nom"
 
 echo "== signatures"
-for fichier in "$publication/$nom" "$publication/$nom.tar.gz" "$deb"; do
+for fichier in "$publication/$nom.tar.gz" "$deb"; do
   "$racine/scripts/signer-paquet.sh" "$cle_minisign" "$fichier" "$version" "$plateforme" >/dev/null
   minisign -V -p "$travail/cle.pub" -m "$fichier" -q
 done
 
 echo "== manifest"
-python3 - "$sortie/bureau/latest.json" "$version" "$plateforme" "$serveur/bureau/$version/$nom" \
-  "$publication/$nom.minisig" <<'PY'
+python3 - "$sortie/bureau/latest.json" "$version" "$plateforme" "$serveur/bureau/$version/$nom.tar.gz" \
+  "$publication/$nom.tar.gz.minisig" <<'PY'
 import datetime, json, os, sys
 chemin, version, plateforme, adresse, signature = sys.argv[1:]
 manifeste = {"version": version, "notes": "",

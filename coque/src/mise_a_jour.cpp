@@ -1,5 +1,6 @@
-// Self-update: a pass 30 seconds after start-up and then 6 hours after each pass; a newer
-// version is downloaded and verified at once, but installed only when no call is in progress.
+// Self-update of a per-user installation: a pass 30 seconds after start-up and then 6 hours after
+// each pass; a newer version is downloaded and verified at once, but installed only when no call
+// is in progress. The system's package manager updates the other installations.
 #include "coque/application.h"
 #include "logique/manifeste.h"
 #include "logique/paquet_signe.h"
@@ -34,10 +35,18 @@ verifier_paquet(std::string_view version_annoncee, std::string_view signature,
 } // namespace
 
 void Application::demarrer_mises_a_jour() {
-    // The package manager updates what it installed; asking the update server too would only
-    // download a package that cannot be installed.
-    if (auto systeme = f_.installateur.mise_a_jour_par_le_systeme()) {
-        journaliser("mise à jour par le système : " + *systeme);
+    const auto installation = f_.installateur.installation();
+    switch (installation.genre) {
+    case GenreInstallation::utilisateur:
+        f_.executeur.apres(premier_delai, [this] { passe_mise_a_jour(); });
+        return;
+    case GenreInstallation::isolee:
+        journaliser("mise à jour désactivée : " + installation.raison);
+        return;
+    case GenreInstallation::systeme:
+        // The package manager updates what it installed; asking the update server too would only
+        // download a package that cannot be installed.
+        journaliser("mise à jour par le système : " + installation.raison);
         // It replaces the program under our feet; the new one runs once no call is left to cut.
         f_.installateur.sur_remplacement([this] {
             journaliser("mise à jour par le système : programme remplacé");
@@ -48,7 +57,6 @@ void Application::demarrer_mises_a_jour() {
         });
         return;
     }
-    f_.executeur.apres(premier_delai, [this] { passe_mise_a_jour(); });
 }
 
 void Application::passe_mise_a_jour() {
@@ -97,6 +105,12 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
         return;
     }
     auto nouvelle = std::move(**annonce);
+    // Tried here and rolled back: downloading it again would only fail the same way.
+    if (nouvelle.version == f_.installateur.version_ecartee()) {
+        fin("version " + logique::extrait_journal(nouvelle.version) +
+            " écartée : elle n'a pas démarré ici, une version plus récente est attendue");
+        return;
+    }
     journaliser("mise à jour " + std::string(configuration::version) + " → " +
                 logique::extrait_journal(nouvelle.version) + " : téléchargement");
     auto requete = RequeteHttp{.adresse = nouvelle.url,
@@ -147,11 +161,12 @@ void Application::installer_apres_appel(std::string nouvelle_version,
             fin(verifie.error());
             return;
         }
-        if (auto installe = f_.installateur.installer(paquet); !installe) {
+        if (auto installe = f_.installateur.installer(paquet, nouvelle_version); !installe) {
             fin(installe.error());
             return;
         }
-        f_.processus.relancer();
+        // The installer's watcher waits for this process to end before it starts the new one.
+        f_.processus.quitter(0);
     });
 }
 

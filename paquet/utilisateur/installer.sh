@@ -6,6 +6,8 @@
 #   $XDG_DATA_HOME/icons/hicolor/..., $XDG_DATA_HOME/metainfo/...
 # The switch to a new version is one rename of the link, so a half-installed version is never
 # the one in use. Run it from the unpacked archive: ./installer.sh
+# A running phone updates itself the same way: it unpacks the next release beside this one and,
+# once that has started, runs the release's own installer.sh from its version folder.
 set -eu
 source=$(cd "$(dirname "$0")" && pwd)
 donnees=${XDG_DATA_HOME:-$HOME/.local/share}
@@ -16,6 +18,10 @@ programme=$racine/courante/bin/telephone-bureau
 
 [ -x "$source/bin/telephone-bureau" ] || { echo "not an unpacked release: $source" >&2; exit 2; }
 mkdir -p "$racine/versions"
+# The tel: and callto: handlers are claimed at the first installation only: the user's choice of
+# another program survives updates.
+premiere=oui
+[ -e "$racine/courante" ] && premiere=non
 if [ ! -d "$cible" ]; then
   temporaire=$(mktemp -d "$racine/versions/.$version.XXXXXX")
   trap 'rm -rf "$temporaire"' EXIT
@@ -41,7 +47,7 @@ done
 if command -v update-desktop-database >/dev/null; then
   update-desktop-database -q "$donnees/applications" || true
 fi
-if command -v xdg-mime >/dev/null; then
+if [ "$premiere" = oui ] && command -v xdg-mime >/dev/null; then
   xdg-mime default "$identifiant.desktop" x-scheme-handler/tel x-scheme-handler/callto || true
 fi
 

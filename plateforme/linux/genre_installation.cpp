@@ -1,5 +1,7 @@
 #include "genre_installation.h"
 
+#include "installation_utilisateur.h"
+
 #include <fstream>
 #include <unistd.h>
 
@@ -32,19 +34,10 @@ bool liste_par_dpkg(const std::filesystem::path& programme, std::string_view paq
 } // namespace
 
 std::filesystem::path chemin_durable(const std::filesystem::path& programme) {
-    const auto version = programme.parent_path().parent_path();
-    const auto racine = version.parent_path().parent_path();
-    if (programme.parent_path().filename() != "bin" ||
-        version.parent_path().filename() != "versions") {
-        return programme;
+    if (const auto installation = installation_utilisateur(programme)) {
+        return programme_courant(installation->racine, programme.filename().string());
     }
-    const auto lien = racine / "courante";
-    std::error_code erreur;
-    if (!std::filesystem::is_symlink(lien, erreur) ||
-        !std::filesystem::equivalent(lien, version, erreur)) {
-        return programme;
-    }
-    return lien / "bin" / programme.filename();
+    return programme;
 }
 
 std::optional<std::string> mise_a_jour_par_le_systeme(const std::filesystem::path& programme,
@@ -58,6 +51,19 @@ std::optional<std::string> mise_a_jour_par_le_systeme(const std::filesystem::pat
         return "dossier " + dossier.string() + " non modifiable";
     }
     return std::nullopt;
+}
+
+coque::Installation genre_installation(const std::filesystem::path& programme,
+                                       std::string_view paquet,
+                                       const std::filesystem::path& info_dpkg) {
+    if (auto systeme = mise_a_jour_par_le_systeme(programme, paquet, info_dpkg)) {
+        return {coque::GenreInstallation::systeme, std::move(*systeme)};
+    }
+    if (installation_utilisateur(programme)) {
+        return {coque::GenreInstallation::utilisateur, ""};
+    }
+    return {coque::GenreInstallation::isolee,
+            programme.string() + " n'est pas dans une installation par utilisateur"};
 }
 
 } // namespace plateforme

@@ -1,34 +1,52 @@
 #include "installateur_programme.h"
 
-#include "coque/fichier_durable.h"
+#include "conversions.h"
+#include "deballage.h"
 #include "genre_installation.h"
-#include "logique/executable.h"
+#include "installation_utilisateur.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <unistd.h>
 
 namespace plateforme {
 
 InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
-                                             std::string_view paquet)
-    : programme_(std::move(programme)),
-      systeme_(plateforme::mise_a_jour_par_le_systeme(programme_, paquet)) {}
+                                             std::string_view paquet,
+                                             std::vector<std::string> arguments_relance)
+    : programme_(std::move(programme)), arguments_relance_(std::move(arguments_relance)),
+      installation_(genre_installation(programme_, paquet)) {
+    if (const auto utilisateur = installation_utilisateur(programme_)) {
+        ecartee_ = lire_version_ecartee(utilisateur->racine);
+    }
+}
 
 std::expected<void, std::string>
-InstallateurProgramme::installer(std::span<const std::uint8_t> paquet) {
-    // A signed file that this machine cannot run would leave no program to start again.
-    if (auto executable = logique::verifier_executable(paquet, logique::machine_courante());
-        !executable) {
-        return std::unexpected(executable.error());
+InstallateurProgramme::installer(std::span<const std::uint8_t> paquet,
+                                 const std::string& version) {
+    const auto installation = installation_utilisateur(programme_);
+    if (!installation) {
+        return std::unexpected(programme_.string() +
+                               " n'est pas dans une installation par utilisateur");
     }
-    const auto dossier = programme_.parent_path();
-    // Same folder, so the rename is atomic; a running program keeps its old file open meanwhile.
-    const auto temporaire = dossier / ("." + programme_.filename().string() + ".maj");
-    const std::string_view contenu(reinterpret_cast<const char*>(paquet.data()), paquet.size());
-    if (auto remplace = coque::remplacer_fichier(programme_, temporaire, contenu, 0755);
-        !remplace) {
+    const auto nom = programme_.filename().string();
+    if (auto deballee = deballer_version(paquet, installation->racine, version, nom); !deballee) {
+        return std::unexpected("installation impossible : " + deballee.error());
+    }
+    // The running version's watcher decides, not the new one's: it is known to work here.
+    const auto surveillant = dossier_version(installation->racine, installation->version) /
+                             std::string(chemin_bascule);
+    QStringList arguments{en_qstring(installation->racine.string()),
+                          en_qstring(installation->version), en_qstring(version), en_qstring(nom),
+                          QString::number(::getpid())};
+    for (const auto& argument : arguments_relance_) {
+        arguments << en_qstring(argument);
+    }
+    if (!QProcess::startDetached(en_qstring(surveillant.string()), arguments)) {
         std::error_code ignoree;
-        std::filesystem::remove(temporaire, ignoree);
-        // A system package lives in a folder only the package manager writes to.
-        return std::unexpected("installation impossible dans " + dossier.string() + " : " +
-                               remplace.error());
+        std::filesystem::remove_all(dossier_version(installation->racine, version), ignoree);
+        return std::unexpected("installation impossible : " + surveillant.string() +
+                               " ne démarre pas");
     }
     return {};
 }

@@ -1,6 +1,7 @@
-// Installing an update on Linux: the package is the new program itself, written beside the
-// running one and renamed over it in one step, once it shows to be a program for this machine.
-// A program the package manager installed is left to it.
+// Installing an update on Linux. A per-user installation takes the release archive as a new
+// version beside the running one, and the running version's watcher (telephone-bureau-bascule)
+// switches to it once this process has ended, keeping the previous version until the new one
+// has started. The system's package manager updates the other installations.
 #pragma once
 
 #include "coque/installateur.h"
@@ -9,21 +10,28 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace plateforme {
 
 class InstallateurProgramme final : public coque::Installateur {
 public:
-    InstallateurProgramme(std::filesystem::path programme, std::string_view paquet);
-    std::optional<std::string> mise_a_jour_par_le_systeme() const override { return systeme_; }
+    // `arguments_relance`: what the new version is started with (see arguments_de_relance).
+    InstallateurProgramme(std::filesystem::path programme, std::string_view paquet,
+                          std::vector<std::string> arguments_relance);
+    coque::Installation installation() const override { return installation_; }
+    std::optional<std::string> version_ecartee() const override { return ecartee_; }
     void sur_remplacement(std::function<void()> remplace) override {
         surveillance_ = std::make_unique<SurveillanceProgramme>(programme_, std::move(remplace));
     }
-    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet) override;
+    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet,
+                                               const std::string& version) override;
 
 private:
     std::filesystem::path programme_;
-    std::optional<std::string> systeme_;
+    std::vector<std::string> arguments_relance_;
+    coque::Installation installation_;
+    std::optional<std::string> ecartee_;
     std::unique_ptr<SurveillanceProgramme> surveillance_;
 };
 

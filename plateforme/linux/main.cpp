@@ -71,7 +71,8 @@ int main(int argc, char* argv[]) {
     plateforme::ProcessusQt processus(instance, arguments);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
-        QCoreApplication::applicationFilePath().toStdString(), configuration::nom_paquet);
+        QCoreApplication::applicationFilePath().toStdString(), configuration::nom_paquet,
+        coque::arguments_de_relance(arguments));
 
     QWebEngineProfile* profil = plateforme::creer_profil(&application);
     auto* pages = new plateforme::PagesLocales(&application);

@@ -407,18 +407,19 @@ public:
 class FauxInstallateur final : public coque::Installateur {
 public:
     std::optional<std::string> erreur;
-    std::vector<std::vector<std::uint8_t>> installes;
-    std::optional<std::string> par_le_systeme;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> installes; // version, package
+    coque::Installation genre{coque::GenreInstallation::utilisateur, ""};
+    std::optional<std::string> ecartee;
     std::function<void()> remplace;
-    std::optional<std::string> mise_a_jour_par_le_systeme() const override {
-        return par_le_systeme;
-    }
+    coque::Installation installation() const override { return genre; }
+    std::optional<std::string> version_ecartee() const override { return ecartee; }
     void sur_remplacement(std::function<void()> r) override { remplace = std::move(r); }
-    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet) override {
+    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet,
+                                               const std::string& version) override {
         if (erreur) {
             return std::unexpected(*erreur);
         }
-        installes.emplace_back(paquet.begin(), paquet.end());
+        installes.emplace_back(version, std::vector<std::uint8_t>(paquet.begin(), paquet.end()));
         return {};
     }
 };

@@ -165,10 +165,12 @@ TEST_F(MiseAJourTest, InstalleeSeulementApresLAppel) {
     EXPECT_EQ(lignes_maj(), "mise à jour 0.1.0 → 0.2.0 : téléchargement\n"
                             "mise à jour 0.2.0 : installation\n");
     ASSERT_EQ(bureau.installateur.installes.size(), 1u);
-    EXPECT_EQ(std::string(bureau.installateur.installes[0].begin(),
-                          bureau.installateur.installes[0].end()),
-              paquet);
-    EXPECT_EQ(bureau.processus.relances, 1);
+    const auto& [version, installe] = bureau.installateur.installes[0];
+    EXPECT_EQ(version, "0.2.0");
+    EXPECT_EQ(std::string(installe.begin(), installe.end()), paquet);
+    // The installer's watcher starts the new version once this process has ended.
+    EXPECT_EQ(bureau.processus.code_sortie, 0);
+    EXPECT_EQ(bureau.processus.relances, 0);
     // Downloaded once; both requests may follow a download host's redirections.
     const auto requetes = bureau.http.requetes();
     ASSERT_EQ(requetes.size(), 2u);
@@ -185,32 +187,66 @@ TEST_F(MiseAJourTest, InstallationImpossibleEstJournaliseeSansRelance) {
     EXPECT_TRUE(lignes_maj().ends_with(
         "mise à jour : installation impossible dans /usr/bin : Read-only file system\n"));
     EXPECT_EQ(bureau.processus.relances, 0);
+    EXPECT_FALSE(bureau.processus.code_sortie);
 }
 
+// A version rolled back here is not downloaded again; a newer one is.
+TEST_F(MiseAJourTest, UneVersionEcarteeNEstPasRetelechargee) {
+    bureau.installateur.ecartee = "0.2.0";
+    annoncer("0.2.0", signature_valide());
+    bureau.application->demarrer_mises_a_jour();
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_EQ(lignes_maj(), "mise à jour : version 0.2.0 écartée : elle n'a pas démarré ici, "
+                            "une version plus récente est attendue\n");
+    EXPECT_EQ(bureau.http.requetes().size(), 1u); // the manifest only
+    EXPECT_EQ(bureau.executeur.delais().back(), std::chrono::milliseconds(21600s));
+
+    bureau.installateur.ecartee = "0.1.5";
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_TRUE(lignes_maj().ends_with("mise à jour 0.2.0 : installation\n"));
+    EXPECT_EQ(bureau.installateur.installes.size(), 1u);
+}
+
+// Installations that do not update themselves: one line at start-up, and no request ever.
 TEST(MiseAJourParLeSysteme, UneLigneAuDemarrageEtAucuneRequete) {
-    Bureau bureau;
-    bureau.installateur.par_le_systeme =
-        "/usr/bin/telephone-bureau appartient au paquet telephone-bureau";
-    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-    EXPECT_NE(bureau.journal().find(" mise à jour par le système : /usr/bin/telephone-bureau "
-                                    "appartient au paquet telephone-bureau\n"),
-              std::string::npos)
-        << bureau.journal();
-    // No pass is ever planned, so nothing asks the update server, now or later.
-    EXPECT_TRUE(bureau.executeur.delais().empty());
-    while (bureau.executeur.executer_un()) {
+    const struct {
+        coque::Installation installation;
+        std::string ligne;
+    } cas[] = {
+        {{coque::GenreInstallation::systeme,
+          "/usr/bin/telephone-bureau appartient au paquet telephone-bureau"},
+         "mise à jour par le système : /usr/bin/telephone-bureau appartient au paquet "
+         "telephone-bureau"},
+        {{coque::GenreInstallation::isolee,
+          "/src/build/telephone-bureau n'est pas dans une installation"},
+         "mise à jour désactivée : /src/build/telephone-bureau n'est pas dans une installation"},
+    };
+    for (const auto& c : cas) {
+        Bureau bureau;
+        bureau.installateur.genre = c.installation;
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        EXPECT_NE(bureau.journal().find(" " + c.ligne + "\n"), std::string::npos)
+            << bureau.journal();
+        // No pass is ever planned, so nothing asks the update server, now or later.
+        EXPECT_TRUE(bureau.executeur.delais().empty());
+        while (bureau.executeur.executer_un()) {
+        }
+        for (const auto& requete : bureau.http.requetes()) {
+            EXPECT_EQ(requete.adresse.find("maj.exemple.test"), std::string::npos);
+        }
+        // That line alone: no pass, so no other update line.
+        const auto journal = bureau.journal();
+        EXPECT_EQ(journal.find("mise à jour"), journal.rfind("mise à jour"));
+        // Only the system replaces a program under its feet.
+        EXPECT_EQ(static_cast<bool>(bureau.installateur.remplace),
+                  c.installation.genre == coque::GenreInstallation::systeme);
     }
-    for (const auto& requete : bureau.http.requetes()) {
-        EXPECT_EQ(requete.adresse.find("maj.exemple.test"), std::string::npos);
-    }
-    // That line alone: no pass, so no other update line.
-    const auto journal = bureau.journal();
-    EXPECT_EQ(journal.find("mise à jour"), journal.rfind("mise à jour"));
 }
 
 TEST(MiseAJourParLeSysteme, LeProgrammeRemplaceRedemarreApresLAppel) {
     Bureau bureau;
-    bureau.installateur.par_le_systeme = "dossier /usr/bin non modifiable";
+    bureau.installateur.genre = {coque::GenreInstallation::systeme,
+                                 "dossier /usr/bin non modifiable"};
     ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
     ASSERT_TRUE(bureau.installateur.remplace);
     bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, true});

@@ -91,4 +91,32 @@ TEST(GenreInstallation, CheminDurableParLeLienDeLaVersionCourante) {
     EXPECT_EQ(plateforme::chemin_durable("/usr/bin/telephone-bureau"), "/usr/bin/telephone-bureau");
 }
 
+// The three kinds, from the program's path alone: per-user layout, loose copy, system package.
+TEST(GenreInstallation, TroisGenres) {
+    const QTemporaryDir temporaire;
+    const fs::path racine = fs::path(temporaire.path().toStdString()) / "telephone-bureau";
+    const auto programme = racine / "versions" / "0.2.0" / "bin" / "telephone-bureau";
+    ecrire(programme, "programme");
+    fs::create_directory_symlink("versions/0.2.0", racine / "courante");
+    const auto info = racine / "pas-de-dpkg";
+    EXPECT_EQ(plateforme::genre_installation(programme, "telephone-bureau", info).genre,
+              coque::GenreInstallation::utilisateur);
+    // Reached through the link, as the desktop entry starts it.
+    EXPECT_EQ(plateforme::genre_installation(fs::canonical(racine / "courante") / "bin" /
+                                                 "telephone-bureau",
+                                             "telephone-bureau", info)
+                  .genre,
+              coque::GenreInstallation::utilisateur);
+
+    const auto isole = racine / "build" / "telephone-bureau";
+    ecrire(isole, "programme");
+    const auto genre = plateforme::genre_installation(isole, "telephone-bureau", info);
+    EXPECT_EQ(genre.genre, coque::GenreInstallation::isolee);
+    EXPECT_EQ(genre.raison, isole.string() + " n'est pas dans une installation par utilisateur");
+
+    ecrire(info / "telephone-bureau.list", programme.string() + "\n");
+    EXPECT_EQ(plateforme::genre_installation(programme, "telephone-bureau", info).genre,
+              coque::GenreInstallation::systeme);
+}
+
 } // namespace

@@ -132,8 +132,9 @@ public:
     [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
 
     // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
-    // pass, or nothing, from any thread. A pass that installs restarts the program instead of
-    // ending; a pass ended by the program leaving calls nothing.
+    // pass, or nothing, from any thread. A pass that installs ends the program instead (the
+    // installer's watcher starts the new version); a pass ended by the program leaving calls
+    // nothing.
     using FinMiseAJour = std::function<void(std::optional<std::string>)>;
     void demarrer_mises_a_jour();
     void chercher_mise_a_jour(FinMiseAJour fin);

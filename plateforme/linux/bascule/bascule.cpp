@@ -1,0 +1,239 @@
+#include "bascule.h"
+
+#include "installation_utilisateur.h"
+#include "telephone/configuration.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace plateforme {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using horloge = std::chrono::steady_clock;
+
+// The previous program ends its event loop, its requests and its web engine.
+constexpr auto fin_ancienne = 60s;
+// The program takes its name before anything slow (the web engine) starts.
+constexpr auto preuve_demarrage = 30s;
+constexpr auto arret_pendant = 5s;
+constexpr auto integration_max = 60s;
+constexpr auto pas = 100ms;
+
+std::string message_errno(int numero) {
+    return std::strerror(numero);
+}
+
+// Waits for any process (not only a child) to end: its pidfd becomes readable.
+bool attendre_fin(pid_t processus, std::chrono::milliseconds delai) {
+    // The system call itself: glibc 2.36's <sys/pidfd.h> cannot be included from C++.
+    const auto descripteur = static_cast<int>(::syscall(SYS_pidfd_open, processus, 0));
+    if (descripteur < 0) {
+        return errno == ESRCH;
+    }
+    pollfd attente{descripteur, POLLIN, 0};
+    const int pret = ::poll(&attente, 1, static_cast<int>(delai.count()));
+    ::close(descripteur);
+    return pret > 0;
+}
+
+// Starts `programme` in a session of its own (so that its whole group can be stopped), stdin
+// from /dev/null; `silencieux` sends its output there too.
+std::expected<pid_t, std::string> lancer(const fs::path& programme,
+                                         const std::vector<std::string>& arguments,
+                                         bool silencieux) {
+    std::vector<std::string> textes{programme.string()};
+    textes.insert(textes.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& texte : textes) {
+        argv.push_back(texte.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributs;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributs);
+    ::posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSID);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (silencieux) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    pid_t enfant = 0;
+    const int erreur =
+        ::posix_spawn(&enfant, programme.c_str(), &actions, &attributs, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributs);
+    if (erreur != 0) {
+        return std::unexpected(programme.string() + " ne démarre pas : " + message_errno(erreur));
+    }
+    return enfant;
+}
+
+// A child's wait status once it has ended; nothing while it runs.
+std::optional<int> fin_enfant(pid_t enfant) {
+    int statut = 0;
+    if (::waitpid(enfant, &statut, WNOHANG) != enfant) {
+        return std::nullopt;
+    }
+    return statut;
+}
+
+std::string decrire_fin(int statut) {
+    if (WIFSIGNALED(statut)) {
+        return "a été arrêté par le signal " + std::to_string(WTERMSIG(statut));
+    }
+    return "a quitté avec le code " + std::to_string(WEXITSTATUS(statut));
+}
+
+// Its group asked to end, then killed.
+void arreter_groupe(pid_t enfant) {
+    ::kill(-enfant, SIGTERM);
+    const auto limite = horloge::now() + arret_pendant;
+    while (horloge::now() < limite) {
+        if (fin_enfant(enfant)) {
+            ::kill(-enfant, SIGKILL); // what it left in its group
+            return;
+        }
+        std::this_thread::sleep_for(pas);
+    }
+    ::kill(-enfant, SIGKILL);
+    ::waitpid(enfant, nullptr, 0);
+}
+
+// True when the program's name on the bus is held by the new version: the child itself, or a
+// copy of the new program started meanwhile (a call link), to which the child handed over.
+bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& programme) {
+    const auto nom = QString::fromUtf8(configuration::identifiant.data(),
+                                       static_cast<qsizetype>(configuration::identifiant.size()));
+    const auto proprietaire = bus.interface()->servicePid(nom);
+    if (!proprietaire.isValid()) {
+        return false;
+    }
+    const auto pid = static_cast<pid_t>(proprietaire.value());
+    if (pid == enfant) {
+        return true;
+    }
+    std::error_code erreur;
+    const auto executable = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", erreur);
+    return !erreur && fs::equivalent(executable, programme, erreur);
+}
+
+// Waits for the new version to show that it runs; its failure, otherwise.
+std::optional<std::string> preuve(pid_t enfant, const fs::path& programme) {
+    const auto bus = QDBusConnection::sessionBus();
+    const auto nom = std::string(configuration::identifiant);
+    const auto limite = horloge::now() + preuve_demarrage;
+    while (true) {
+        if (bus.isConnected() && nom_pris_par(bus, enfant, programme)) {
+            return std::nullopt;
+        }
+        if (auto fin = fin_enfant(enfant)) {
+            if (bus.isConnected() && nom_pris_par(bus, enfant, programme)) {
+                return std::nullopt; // handed over to a copy of itself
+            }
+            return "le programme " + decrire_fin(*fin) + " avant de prendre le nom " + nom +
+                   " sur le bus de session";
+        }
+        if (horloge::now() >= limite) {
+            // Without a session bus the program runs without its name: still running is all
+            // it can show.
+            if (!bus.isConnected()) {
+                return std::nullopt;
+            }
+            arreter_groupe(enfant);
+            return "le programme n'a pas pris le nom " + nom + " sur le bus de session en " +
+                   std::to_string(preuve_demarrage.count()) + " s";
+        }
+        std::this_thread::sleep_for(pas);
+    }
+}
+
+// The new version's own install script, run from its folder as a user would: desktop entry,
+// icons and metadata of the new version, earlier versions removed.
+std::optional<std::string> integrer(const Bascule& bascule) {
+    const auto script = dossier_version(bascule.racine, bascule.nouvelle) / "installer.sh";
+    auto enfant = lancer("/bin/sh", {script.string()}, true);
+    if (!enfant) {
+        return enfant.error();
+    }
+    const auto limite = horloge::now() + integration_max;
+    while (horloge::now() < limite) {
+        if (auto fin = fin_enfant(*enfant)) {
+            if (WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) {
+                return std::nullopt;
+            }
+            return "installer.sh " + decrire_fin(*fin);
+        }
+        std::this_thread::sleep_for(pas);
+    }
+    arreter_groupe(*enfant);
+    return "installer.sh arrêté après " + std::to_string(integration_max.count()) + " s";
+}
+
+int revenir(const Bascule& bascule, const coque::Journal& journal, const std::string& raison) {
+    std::string ligne = "mise à jour " + bascule.nouvelle + " : annulée, retour à " +
+                        bascule.ancienne + " : " + raison;
+    if (auto retour = basculer(bascule.racine, bascule.ancienne); !retour) {
+        ligne += " ; " + retour.error();
+    }
+    std::error_code ignoree;
+    fs::remove_all(dossier_version(bascule.racine, bascule.nouvelle), ignoree);
+    (void)ecarter_version(bascule.racine, bascule.nouvelle);
+    journal.journaliser(ligne);
+    if (auto relance = lancer(programme_courant(bascule.racine, bascule.nom_programme),
+                              bascule.arguments, false);
+        !relance) {
+        journal.journaliser("mise à jour " + bascule.nouvelle + " : " + relance.error());
+    }
+    return 1;
+}
+
+} // namespace
+
+int basculer_version(const Bascule& bascule, const coque::Journal& journal) {
+    if (!attendre_fin(bascule.processus_ancien, fin_ancienne)) {
+        journal.journaliser("mise à jour " + bascule.nouvelle + " : la version " +
+                            bascule.ancienne + " ne s'est pas arrêtée en " +
+                            std::to_string(fin_ancienne.count()) + " s ; arrêtée");
+        ::kill(bascule.processus_ancien, SIGKILL);
+        attendre_fin(bascule.processus_ancien, -1ms);
+    }
+    if (auto bascule_faite = basculer(bascule.racine, bascule.nouvelle); !bascule_faite) {
+        return revenir(bascule, journal, bascule_faite.error());
+    }
+    const auto programme =
+        dossier_version(bascule.racine, bascule.nouvelle) / "bin" / bascule.nom_programme;
+    auto enfant = lancer(programme_courant(bascule.racine, bascule.nom_programme),
+                         bascule.arguments, false);
+    if (!enfant) {
+        return revenir(bascule, journal, enfant.error());
+    }
+    if (auto echec = preuve(*enfant, programme)) {
+        return revenir(bascule, journal, *echec);
+    }
+    if (auto incomplete = integrer(bascule)) {
+        journal.journaliser("mise à jour " + bascule.nouvelle +
+                            " : en service ; intégration au bureau incomplète : " + *incomplete);
+    } else {
+        journal.journaliser("mise à jour " + bascule.nouvelle + " : en service");
+    }
+    return 0;
+}
+
+} // namespace plateforme

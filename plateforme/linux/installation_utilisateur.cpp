@@ -1,0 +1,79 @@
+#include "installation_utilisateur.h"
+
+#include "coque/fichier_durable.h"
+
+#include <fstream>
+
+namespace plateforme {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view versions = "versions";
+constexpr std::string_view lien = "courante";
+constexpr std::string_view ecartee = "version-ecartee";
+
+} // namespace
+
+std::optional<InstallationUtilisateur> installation_utilisateur(const fs::path& programme) {
+    const auto version = programme.parent_path().parent_path();
+    if (programme.parent_path().filename() != "bin" ||
+        version.parent_path().filename() != versions) {
+        return std::nullopt;
+    }
+    const auto racine = version.parent_path().parent_path();
+    std::error_code erreur;
+    if (!fs::is_symlink(racine / lien, erreur) ||
+        !fs::equivalent(racine / lien, version, erreur)) {
+        return std::nullopt;
+    }
+    return InstallationUtilisateur{racine, version.filename().string()};
+}
+
+bool nom_de_version(std::string_view version) {
+    return !version.empty() && version != "." && version != ".." &&
+           version.find('/') == std::string_view::npos &&
+           version.find('\0') == std::string_view::npos;
+}
+
+fs::path dossier_version(const fs::path& racine, std::string_view version) {
+    return racine / versions / version;
+}
+
+fs::path programme_courant(const fs::path& racine, std::string_view nom_programme) {
+    return racine / lien / "bin" / nom_programme;
+}
+
+std::expected<void, std::string> basculer(const fs::path& racine, std::string_view version) {
+    const auto nouveau = racine / ".courante.nouvelle";
+    std::error_code erreur;
+    fs::remove(nouveau, erreur);
+    // Relative, so that the installation may be moved as a whole.
+    fs::create_symlink(fs::path(versions) / version, nouveau, erreur);
+    if (!erreur) {
+        fs::rename(nouveau, racine / lien, erreur);
+    }
+    if (erreur) {
+        fs::remove(nouveau, erreur);
+        return std::unexpected("lien " + (racine / lien).string() + " non modifié : " +
+                               erreur.message());
+    }
+    return {};
+}
+
+std::optional<std::string> lire_version_ecartee(const fs::path& racine) {
+    std::ifstream fichier(racine / ecartee);
+    std::string version;
+    if (!std::getline(fichier, version) || !nom_de_version(version)) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+std::expected<void, std::string> ecarter_version(const fs::path& racine,
+                                                 std::string_view version) {
+    return coque::remplacer_fichier(racine / ecartee, racine / ".version-ecartee.nouvelle",
+                                    std::string(version) + "\n", 0644);
+}
+
+} // namespace plateforme
