@@ -27,6 +27,8 @@ paquets=(
   # real desktop services in the end-to-end tests: Xfce's notification server and its panel,
   # whose notification area shows StatusNotifierItems, and GNOME's fallback notification server
   xfce4-notifyd xfce4-panel notification-daemon
+  # focus-stealing prevention on X11: metacity, whose rule mutter inherited
+  metacity
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
 )

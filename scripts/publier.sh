@@ -63,7 +63,7 @@ cmake -S "$racine" -B "$construction" -G Ninja "${lanceur[@]}" -DTELEPHONE_TESTS
   -DTELEPHONE_MAJ_CLE_PUBLIQUE="$cle_publique" \
   -DTELEPHONE_DEPOT_APT="$serveur/apt" -DTELEPHONE_DEPOT_CLE="$sortie/apt/telephone-bureau.gpg" \
   "$@" >/dev/null
-cmake --build "$construction" -j2 --target telephone-bureau
+cmake --build "$construction" -j2 --target telephone-bureau telephone-bureau-bascule
 plateforme=$(sed -n 's/.*plateforme_paquet = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
 identifiant=$(sed -n 's/.*identifiant = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
 publication=$sortie/bureau/$version

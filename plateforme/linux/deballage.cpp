@@ -87,8 +87,8 @@ std::expected<void, std::string> verifier_programme(const fs::path& programme) {
     }
     fichier.read(reinterpret_cast<char*>(entete.data()), entete.size());
     const auto lus = static_cast<std::size_t>(fichier.gcount());
-    if (auto executable = logique::verifier_executable(std::span(entete).first(lus),
-                                                       logique::machine_courante());
+    if (auto executable =
+            logique::verifier_executable(std::span(entete).first(lus), logique::machine_courante());
         !executable) {
         return executable;
     }
@@ -159,8 +159,7 @@ std::expected<void, std::string> deballer_version(std::span<const std::uint8_t> 
     fs::remove_all(cible, erreur);
     fs::rename(arbre, cible, erreur);
     if (erreur) {
-        return std::unexpected("cannot install into " + cible.string() + ": " +
-                               erreur.message());
+        return std::unexpected("cannot install into " + cible.string() + ": " + erreur.message());
     }
     return {};
 }

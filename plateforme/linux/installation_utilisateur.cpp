@@ -23,8 +23,7 @@ std::optional<InstallationUtilisateur> installation_utilisateur(const fs::path& 
     }
     const auto racine = version.parent_path().parent_path();
     std::error_code erreur;
-    if (!fs::is_symlink(racine / lien, erreur) ||
-        !fs::equivalent(racine / lien, version, erreur)) {
+    if (!fs::is_symlink(racine / lien, erreur) || !fs::equivalent(racine / lien, version, erreur)) {
         return std::nullopt;
     }
     return InstallationUtilisateur{racine, version.filename().string()};
@@ -55,8 +54,8 @@ std::expected<void, std::string> basculer(const fs::path& racine, std::string_vi
     }
     if (erreur) {
         fs::remove(nouveau, erreur);
-        return std::unexpected("lien " + (racine / lien).string() + " non modifié : " +
-                               erreur.message());
+        return std::unexpected("lien " + (racine / lien).string() +
+                               " non modifié : " + erreur.message());
     }
     return {};
 }
@@ -70,8 +69,7 @@ std::optional<std::string> lire_version_ecartee(const fs::path& racine) {
     return version;
 }
 
-std::expected<void, std::string> ecarter_version(const fs::path& racine,
-                                                 std::string_view version) {
+std::expected<void, std::string> ecarter_version(const fs::path& racine, std::string_view version) {
     return coque::remplacer_fichier(racine / ecartee, racine / ".version-ecartee.nouvelle",
                                     std::string(version) + "\n", 0644);
 }

@@ -42,7 +42,7 @@ inline constexpr std::string_view chemin_bascule = "libexec/telephone-bureau-bas
                                                         std::string_view version);
 
 [[nodiscard]] std::optional<std::string> lire_version_ecartee(const std::filesystem::path& racine);
-[[nodiscard]] std::expected<void, std::string>
-ecarter_version(const std::filesystem::path& racine, std::string_view version);
+[[nodiscard]] std::expected<void, std::string> ecarter_version(const std::filesystem::path& racine,
+                                                               std::string_view version);
 
 } // namespace plateforme

@@ -1,5 +1,8 @@
 """Self-update, end to end, with the test build of the program (`telephone-bureau-essai`: the same
-program, asking https://maj.exemple.test for new versions and trusting the build tree's test key).
+program, asking https://maj.exemple.test for new versions and trusting the build tree's test key),
+each run from a per-user installation of its own. Here every package is refused before anything
+changes; installing a release, and rolling back one that does not start, are in
+test_publication.py, on the releases the release script makes.
 
 The first look for a new version comes 30 real seconds after start-up, so all the runs start
 together at the beginning of the module, each from its own copy of the program, with its own user
@@ -13,9 +16,7 @@ import base64
 import dataclasses
 import os
 import pathlib
-import re
 import shutil
-import stat
 import subprocess
 import tempfile
 import threading
@@ -26,7 +27,8 @@ import pytest
 from conftest import EXECUTABLE, RAPPORTS, Lanceur
 from harnais.attente import attendre, delai
 from harnais.bus import BusPrive
-from harnais.instance import InstanceTest, Reponse
+from harnais.installation import arbre_de_version, archive_de_version, installation_utilisateur
+from harnais.instance import InstanceTest, Reponse, processus_client
 from harnais.nettoyage import arreter_tout
 from harnais.programme import Programme
 from harnais.utilisateur import Utilisateur
@@ -35,39 +37,13 @@ ESSAI = pathlib.Path(os.environ.get("TELEPHONE_BUREAU_ESSAI",
                                     EXECUTABLE.with_name("telephone-bureau-essai")))
 # Made by the build next to the test program: build/essai-maj/ for build/plateforme/linux/.
 CLE_ESSAI = ESSAI.parents[2] / "essai-maj" / "cle.sec"
+BASCULE = ESSAI.with_name("telephone-bureau-bascule")
 
 SERVEUR_MAJ = "maj.exemple.test"
 CHEMIN_MANIFESTE = "/bureau/latest.json"
 PLATEFORME = "linux-x86_64"
-ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
-ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
 
 SIGNER_PAQUET = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "signer-paquet.sh"
-
-# Version 0.2.0 for the installation test, a program for this machine (the shell installs
-# nothing else): it notes the arguments it was started with beside itself, then writes its
-# start-up line where the program writes its own.
-NOUVELLE_VERSION = r"""
-#include <libgen.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-int main(int argc, char** argv) {
-    char dossier[4096], chemin[4400];
-    snprintf(dossier, sizeof dossier, "%s", argv[0]);
-    snprintf(chemin, sizeof chemin, "%s/arguments", dirname(dossier));
-    FILE* f = fopen(chemin, "w");
-    for (int i = 1; i < argc; i++) fprintf(f, "%s\n", argv[i]);
-    fclose(f);
-    snprintf(chemin, sizeof chemin, "%s/fr.telephone.bureau/logs/bureau.log",
-             getenv("XDG_STATE_HOME"));
-    f = fopen(chemin, "a");
-    fprintf(f, "%ld démarrage 0.2.0 (linux), instance %s\n", (long)time(NULL), ORIGINE);
-    fclose(f);
-    return 0;
-}
-"""
-
 
 def _minisign(*arguments, dossier):
     resultat = subprocess.run(["minisign", *arguments], cwd=dossier, stdin=subprocess.DEVNULL,
@@ -94,16 +70,6 @@ def _signer_sans_version(paquet, cle_secrete):
     return signature.read_text()
 
 
-def _pid_client(requete):
-    """The process that holds the client end of the request's connection."""
-    _, port = requete.client
-    sortie = subprocess.run(["ss", "-Htnp", "state", "established",
-                             f"( sport = :{port} and dport = :443 )"],
-                            capture_output=True, text=True).stdout
-    trouve = re.search(r"pid=(\d+)", sortie)
-    return int(trouve[1]) if trouve else None
-
-
 class ServeurMaj:
     """The update server: one manifest per run (by the process asking), packages by path, and
     every request noted with the process it came from."""
@@ -126,7 +92,7 @@ class ServeurMaj:
         self.instance.definir(chemin, repondre)
 
     def _noter(self, requete):
-        pid = _pid_client(requete)
+        pid = processus_client(requete)
         with self._verrou:
             self._vues.append((pid, requete))
         return pid
@@ -161,11 +127,14 @@ class Lancement:
     programme: Programme
     debut: float  # time.time() just before the start
     chemin_paquet: str
-    appel_signale: float | None = None
 
     @property
     def pid(self):
         return self.programme.pid
+
+    def versions(self):
+        """What the installation's versions folder holds: the running version, nothing else."""
+        return sorted(os.listdir(self.copie.parents[2]))
 
     def lignes_maj(self):
         return [m for m in self.utilisateur.messages() if m.startswith("mise à jour")]
@@ -178,8 +147,6 @@ class Lancement:
 @dataclasses.dataclass(repr=False)
 class Essais:
     serveur: ServeurMaj
-    portail: InstanceTest
-    paquet_installe: bytes
     lancements: dict  # scenario -> Lancement
 
 
@@ -216,19 +183,18 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
     try:
         serveur = ServeurMaj(InstanceTest(espace.certificats, SERVEUR_MAJ))
         a_la_fin.append(serveur.instance.arreter)
-        portail = InstanceTest(espace.certificats)
-        a_la_fin.append(portail.arreter)
-
         paquets = racine / "paquets"
         paquets.mkdir()
         _minisign("-G", "-W", "-p", "autre.pub", "-s", "autre.sec", dossier=paquets)
-        installe = paquets / "telephone-bureau-0.2.0"
-        source = paquets / "nouvelle-version.c"
-        source.write_text(NOUVELLE_VERSION)
-        subprocess.run(["cc", "-O1", f'-DORIGINE="{portail.origine}"', "-o", str(installe),
-                        str(source)], check=True)
-        script = paquets / "telephone-bureau-script"
-        script.write_text("#!/bin/sh\nexit 0\n")
+        # A whole release around a program for this machine, and one whose program is a script.
+        installe = archive_de_version(
+            arbre_de_version(paquets / "arbre", "/bin/true", BASCULE), paquets / "version.tar.gz",
+            "0.2.0")
+        faux_programme = paquets / "faux-programme"
+        faux_programme.write_text("#!/bin/sh\nexit 0\n")
+        faux_programme.chmod(0o755)
+        script = archive_de_version(paquets / "arbre", paquets / "script.tar.gz", "0.2.0",
+                                    programme=faux_programme)
         paquet = lambda chemin: Reponse(200, chemin.read_bytes(), "application/octet-stream")
         etranger = paquets / "telephone-bureau-etranger"
         etranger.write_text("#!/bin/sh\nexit 0\n")
@@ -246,9 +212,6 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
                 lambda chemin: _manifeste(chemin, base64.b64encode(
                     _signer(etranger, paquets / "autre.sec").encode()).decode()),
                 Reponse(200, etranger.read_bytes(), "application/octet-stream")),
-            "pendant_un_appel": (
-                lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI)),
-                Reponse(200, installe.read_bytes(), "application/octet-stream")),
             # Signed by the right key, but for something else than what this program takes.
             "version_ancienne": (
                 lambda chemin: _manifeste(chemin, _signer(installe, CLE_ESSAI, "0.0.9")),
@@ -297,9 +260,7 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
 
         def lancer(scenario, *arguments):
             dossier = racine / scenario
-            copie = dossier / "programme" / "telephone-bureau"
-            copie.parent.mkdir(parents=True)
-            shutil.copy2(ESSAI, copie)
+            copie = installation_utilisateur(dossier / "installation", ESSAI, BASCULE)
             execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
             a_la_fin.append(lambda: shutil.rmtree(execution, ignore_errors=True))
             utilisateur = Utilisateur(dossier / "utilisateur", espace.base_nss, execution=execution)
@@ -308,8 +269,6 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
             # A bus per run: one bus would make the later runs hand over to the first.
             bus = BusPrive(dossier_bus, boucle_glib)
             a_la_fin.append(bus.arreter)
-            if scenario == "pendant_un_appel":
-                utilisateur.configurer(portail, marque="Exemple Télécom")
             env = Lanceur(ecran, bus, utilisateur, dossier, captures).env()
             debut = time.time()
             programme = Programme(copie, arguments, env, dossier / "lancement", ecran, utilisateur,
@@ -324,17 +283,9 @@ def essais(espace, ecran, boucle_glib, tmp_path_factory):
                 autour[scenario](chemin)
             return Lancement(copie, copie.read_bytes(), utilisateur, programme, debut, chemin)
 
-        lancements = {}
-        # The call is reported before the other runs start, well within the first 30 seconds.
-        # Started by a call link: the restart after the update must not dial it again.
-        appel = lancements["pendant_un_appel"] = lancer("pendant_un_appel", "--minimise",
-                                                        "tel:+33899123456")
-        portail.attendre_chargement(secondes=25)
-        assert portail.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
-        appel.appel_signale = time.time()
-        for scenario in ("version_en_cours", "paquet_absent", "autre_cle", *REFUS):
-            lancements[scenario] = lancer(scenario)
-        yield Essais(serveur, portail, installe.read_bytes(), lancements)
+        lancements = {scenario: lancer(scenario)
+                      for scenario in ("version_en_cours", "paquet_absent", "autre_cle", *REFUS)}
+        yield Essais(serveur, lancements)
         assert serveur.inconnues({l.pid for l in lancements.values()}) == []
     finally:
         arreter_tout(a_la_fin)
@@ -369,7 +320,7 @@ def test_un_paquet_signe_d_une_autre_cle_n_est_pas_installe(essais):
                                       "mise à jour : signature made with another key"]
     assert lancement.programme.en_cours()
     assert lancement.copie.read_bytes() == lancement.original
-    assert os.listdir(lancement.copie.parent) == [lancement.copie.name]
+    assert lancement.versions() == ["0.1.0"]
 
 
 # Scenario -> the reason logged: each package is refused before anything is written.
@@ -377,7 +328,8 @@ REFUS = {
     "version_ancienne": "package signed for version 0.0.9, not newer than 0.1.0",
     "sans_version": "package signature names no version",
     "autre_plateforme": "package signed for platform linux-aarch64, not linux-x86_64",
-    "pas_un_programme": "package is not an executable for this machine: not an ELF file",
+    "pas_un_programme": "installation impossible : bin/telephone-bureau: package is not an "
+                        "executable for this machine: not an ELF file",
     "adresse_http": f'manifest platform "{PLATEFORME}": package address is not https',
     "redirige": "package signed for version 0.0.9, not newer than 0.1.0",
     "trop_de_redirections": "Download request failed: more than 5 redirections",
@@ -409,37 +361,4 @@ def test_un_paquet_signe_pour_autre_chose_n_installe_rien(essais, scenario):
     assert refus == ["mise à jour : " + REFUS[scenario]], lancement.diagnostic()
     assert lancement.programme.en_cours()
     assert lancement.copie.read_bytes() == lancement.original
-    assert os.listdir(lancement.copie.parent) == [lancement.copie.name]
-
-
-def test_la_nouvelle_version_attend_la_fin_de_l_appel_puis_remplace_le_programme(essais):
-    lancement = essais.lancements["pendant_un_appel"]
-    programme = lancement.programme
-    manifeste = essais.serveur.attendre(lancement.pid, CHEMIN_MANIFESTE, 60)
-    assert manifeste.moment > lancement.appel_signale, "l'appel est signalé après la recherche"
-    programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 30)
-    telecharge = essais.serveur.attendre(lancement.pid, lancement.chemin_paquet, 30)
-
-    # More than one look at the call (every 30 seconds) while it goes on: nothing happens.
-    _tenir(lambda: programme.en_cours() and lancement.copie.read_bytes() == lancement.original
-           and lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement"],
-           telecharge.moment + delai(35) - time.time(),
-           lambda: f"l'attente de la fin de l'appel ({lancement.diagnostic()})")
-
-    assert essais.portail.invoquer("bureau_etat", ETAT_LIBRE) == (True, None)
-    installation = programme.attendre_journal(r"^mise à jour 0\.2\.0 : installation$", 40)
-    assert programme.attendre_fin(30) == 0
-    # The new version, started with the same arguments, writes its own start-up line.
-    demarrage = lancement.utilisateur.attendre_journal(r"^démarrage 0\.2\.0 ", 30)
-    assert demarrage.index > installation.index
-    assert demarrage.message == f"démarrage 0.2.0 (linux), instance {essais.portail.origine}"
-    assert (lancement.copie.parent / "arguments").read_text() == "--minimise\n"
-
-    assert lancement.copie.read_bytes() == essais.paquet_installe
-    assert stat.S_IMODE(lancement.copie.stat().st_mode) == 0o755
-    assert sorted(os.listdir(lancement.copie.parent)) == ["arguments", lancement.copie.name]
-    assert lancement.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
-                                      "mise à jour 0.2.0 : installation"]
-    # Downloaded once; the package waited in memory.
-    assert [r.chemin for r in essais.serveur.requetes(lancement.pid)] == [
-        CHEMIN_MANIFESTE, lancement.chemin_paquet]
+    assert lancement.versions() == ["0.1.0"]

@@ -4,9 +4,10 @@ update server of test_mise_a_jour.py holds the server's name for that whole modu
 
 import pytest
 
+from harnais.installation import installation_utilisateur
 from harnais.instance import Reponse
 from harnais.programme import Programme
-from test_mise_a_jour import CHEMIN_MANIFESTE, ESSAI, SERVEUR_MAJ
+from test_mise_a_jour import BASCULE, CHEMIN_MANIFESTE, ESSAI, SERVEUR_MAJ
 
 
 def test_quitter_pendant_la_recherche_ne_laisse_aucune_ligne(programme, ecran, utilisateur,
@@ -18,7 +19,8 @@ def test_quitter_pendant_la_recherche_ne_laisse_aucune_ligne(programme, ecran, u
                     "telephone-bureau-essai)")
     serveur = instances(SERVEUR_MAJ)
     serveur.definir(CHEMIN_MANIFESTE, Reponse.json({"version": "0.1.0"}, delai=120))
-    lance = Programme(ESSAI, ("--minimise",), programme.env(None, None),
+    copie = installation_utilisateur(programme.dossier / "installation", ESSAI, BASCULE)
+    lance = Programme(copie, ("--minimise",), programme.env(None, None),
                       programme.dossier / "essai", ecran, utilisateur, dossier_rapport)
     programme.lances.append(lance)  # stopped after the test like the others
     serveur.attendre_requete(CHEMIN_MANIFESTE, 60)

@@ -1,31 +1,43 @@
 """The release command and what it makes, end to end: scripts/publier.sh builds two releases with
-throwaway keys, the Debian package of the first is installed with dpkg, and the system upgrades it
-from the signed apt repository served over HTTPS while the phone runs, in a call.
+throwaway keys; the Debian package of the first is installed with dpkg, and the system upgrades it
+from the signed apt repository served over HTTPS while the phone runs, in a call; its per-user
+archive is installed in users' homes, and each installation updates itself from the update
+server: to the second release, through redirections and after a call, or to a newer release whose
+program does not start, which is rolled back.
 
 dpkg and apt work for real in a mount namespace of their own in which /usr, /var and /etc/apt are
 writable overlays in a temporary folder (as in test_paquet.py); the phone runs inside it, so the
 machine is left exactly as it was. The builds go to build-publication-essai beside the test
 build (kept between runs, so that the next run only rebuilds what changed)."""
 
+import dataclasses
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import tarfile
+import tempfile
+import threading
 import time
 
 import pytest
 
 from conftest import EXECUTABLE, RAPPORTS, RACINE, Lanceur
 from harnais.attente import attendre, delai
-from harnais.instance import InstanceTest, Reponse
+from harnais.bus import BusPrive
+from harnais.installation import archive_de_version
+from harnais.instance import InstanceTest, Reponse, processus_client
 from harnais.nettoyage import arreter_tout
 from harnais.processus import arreter
 from harnais.programme import Programme
 from harnais.relance import arreter_groupe, processus_relance
+from harnais.utilisateur import Utilisateur
 
 SERVEUR = "https://maj.exemple.test"
 PUBLIER = RACINE / "scripts" / "publier.sh"
+SIGNER_PAQUET = RACINE / "scripts" / "signer-paquet.sh"
+NOM = "telephone-bureau-{}-linux-x86_64"
 ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
 ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
 
@@ -88,10 +100,10 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
     publie = sortie / "bureau" / "0.2.0"
     nom = "telephone-bureau-0.2.0-linux-x86_64"
     deb = "telephone-bureau_0.2.0_amd64.deb"
-    assert _fichiers(publie) == sorted([nom, nom + ".minisig", nom + ".tar.gz",
-                                        nom + ".tar.gz.minisig", deb, deb + ".minisig"])
+    assert _fichiers(publie) == sorted([nom + ".tar.gz", nom + ".tar.gz.minisig", deb,
+                                        deb + ".minisig"])
     # Each signature holds with the key, and its trusted comment names version and platform.
-    for fichier in (nom, nom + ".tar.gz", deb):
+    for fichier in (nom + ".tar.gz", deb):
         sortie_v = _executer("minisign", "-V", "-p", cles / "minisign.pub", "-m", publie / fichier)
         (commentaire,) = [l for l in sortie_v.splitlines() if l.startswith("Trusted comment: ")]
         champs = dict(c.split(":", 1) for c in commentaire.split(": ", 1)[1].split("\t"))
@@ -101,13 +113,14 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
     manifeste = json.loads((sortie / "bureau" / "latest.json").read_text())
     assert manifeste["version"] == "0.2.0"
     assert manifeste["platforms"] == {"linux-x86_64": {
-        "url": f"{SERVEUR}/bureau/0.2.0/{nom}",
-        "signature": (publie / (nom + ".minisig")).read_text()}}
+        "url": f"{SERVEUR}/bureau/0.2.0/{nom}.tar.gz",
+        "signature": (publie / (nom + ".tar.gz.minisig")).read_text()}}
 
-    # The per-user archive: the installation tree and its two scripts, the program of 0.2.0.
+    # The per-user archive, which is also the update package: the installation tree (the
+    # program of 0.2.0 and its update watcher) and its two scripts.
     with tarfile.open(publie / (nom + ".tar.gz")) as archive:
         membres = set(archive.getnames())
-    for attendu in ("bin/telephone-bureau", "installer.sh", "desinstaller.sh", "version",
+    for attendu in ("bin/telephone-bureau", "libexec/telephone-bureau-bascule", "installer.sh", "desinstaller.sh", "version",
                     "share/applications/fr.telephone.bureau.desktop",
                     "share/metainfo/fr.telephone.bureau.metainfo.xml",
                     "share/icons/hicolor/256x256/apps/fr.telephone.bureau.png"):
@@ -226,8 +239,10 @@ def test_l_archive_s_installe_et_se_desinstalle_dans_le_dossier_de_l_utilisateur
     racine = donnees / "telephone-bureau"
     assert os.readlink(racine / "courante") == "versions/0.2.0"
     programme = racine / "courante" / "bin" / "telephone-bureau"
+    with tarfile.open(sortie / "bureau" / "0.2.0" / (nom + ".tar.gz")) as archive:
+        programme_publie = archive.extractfile(f"{nom}/bin/telephone-bureau").read()
     assert (racine / "versions" / "0.2.0" / "bin" / "telephone-bureau").read_bytes() == (
-        sortie / "bureau" / "0.2.0" / nom).read_bytes()
+        programme_publie)
     entree = donnees / "applications" / "fr.telephone.bureau.desktop"
     _executer("desktop-file-validate", entree)
     lignes = entree.read_text().splitlines()
@@ -239,10 +254,302 @@ def test_l_archive_s_installe_et_se_desinstalle_dans_le_dossier_de_l_utilisateur
         assert _executer("xdg-mime", "query", "default", f"x-scheme-handler/{schema}",
                          env=env).strip() == "fr.telephone.bureau.desktop"
 
-    # Installing again (the same or another release) switches the link; nothing is left over.
+    # Installing again (the same or another release, as an update does) switches the link;
+    # nothing is left over, and the user's own choice of a tel: handler stays.
+    _executer("xdg-mime", "default", "autre.desktop", "x-scheme-handler/tel", env=env)
     _executer(racine / "courante" / "installer.sh", env=env)
     assert sorted(p.name for p in (racine / "versions").iterdir()) == ["0.2.0"]
+    assert _executer("xdg-mime", "query", "default", "x-scheme-handler/tel",
+                     env=env).strip() == "autre.desktop"
 
     _executer(tmp_path / nom / "desinstaller.sh", env=env)
     restes = [p for p in donnees.rglob("*") if p.is_file() and "fr.telephone.bureau" in p.name]
     assert not racine.exists() and restes == []
+
+
+# Per-user installations that update themselves ----------------------------------------------
+
+CHEMIN_MANIFESTE = "/bureau/latest.json"
+# Never takes the program's name on the bus, never ends.
+MUET = "#include <unistd.h>\nint main(void) { for (;;) pause(); }\n"
+
+
+class ServeurMiroir:
+    """The update server of several installations at once: each user (told apart by the
+    XDG_CONFIG_HOME of the process at the other end of the connection, which stays the same across
+    the program's restarts) gets its own manifest; every request is noted with its user."""
+
+    def __init__(self, serveur):
+        self.serveur = serveur
+        self._verrou = threading.Lock()
+        self._manifestes = {}  # XDG_CONFIG_HOME -> Reponse
+        self._vues = []  # (XDG_CONFIG_HOME, path)
+        serveur.definir(CHEMIN_MANIFESTE, self._manifeste)
+
+    @staticmethod
+    def _utilisateur(requete):
+        pid = processus_client(requete)
+        try:
+            environ = pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+        except OSError:
+            return None
+        return next((v[16:].decode() for v in environ if v.startswith(b"XDG_CONFIG_HOME=")), None)
+
+    def _noter(self, requete):
+        utilisateur = self._utilisateur(requete)
+        with self._verrou:
+            self._vues.append((utilisateur, requete.chemin))
+        return utilisateur
+
+    def _manifeste(self, requete):
+        utilisateur = self._noter(requete)
+        with self._verrou:
+            reponse = self._manifestes.get(utilisateur)
+        return reponse or Reponse(500, f"pas de manifeste pour {utilisateur}".encode())
+
+    def annoncer(self, utilisateur, reponse):
+        with self._verrou:
+            self._manifestes[str(utilisateur.config)] = reponse
+
+    def servir(self, chemin, reponse):
+        def repondre(requete):
+            self._noter(requete)
+            return reponse
+        self.serveur.definir(chemin, repondre)
+
+    def requetes(self, utilisateur):
+        with self._verrou:
+            return [c for u, c in self._vues if u == str(utilisateur.config)]
+
+
+@dataclasses.dataclass
+class Installation:
+    utilisateur: Utilisateur
+    programme: Programme  # the first run, of 0.1.0
+    chemin_paquet: str  # the package's path on the server, as the manifest names it
+
+    @property
+    def racine(self):
+        return self.utilisateur.donnees / "telephone-bureau"
+
+    def versions(self):
+        return sorted(p.name for p in (self.racine / "versions").iterdir())
+
+    def courante(self):
+        return os.readlink(self.racine / "courante")
+
+    def lignes_maj(self):
+        return [m for m in self.utilisateur.messages() if m.startswith("mise à jour")]
+
+    def processus(self, tous=False):
+        """The user's running copies of the program, from its version folders; `tous`: every
+        process of the user's (engines and update watchers too)."""
+        config = f"XDG_CONFIG_HOME={self.utilisateur.config}".encode()
+        trouves = []
+        for entree in pathlib.Path("/proc").iterdir():
+            try:
+                if (entree.name.isdigit()
+                        and config in (entree / "environ").read_bytes().split(b"\0")
+                        and (entree / "stat").read_text().rsplit(") ", 1)[1][0] != "Z"):
+                    trouves.append((int(entree.name), os.readlink(entree / "exe")))
+            except OSError:
+                continue
+        if tous:
+            return trouves
+        # A program whose version folder was removed shows as ".../bin/telephone-bureau (deleted)".
+        return [(pid, exe) for pid, exe in trouves if "/bin/telephone-bureau" in exe]
+
+    def diagnostic(self):
+        return f"journal : {self.utilisateur.messages()[-12:]}"
+
+
+@pytest.fixture(scope="module")
+def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
+    """Four users, each with 0.1.0 installed from its per-user archive and running from it, all
+    started together (the first look for a new version comes 30 s after start-up):
+    - "a_jour": in a call; the release script's own manifest (0.2.0) and package, each reached
+      through a redirection;
+    - "ne_demarre_pas", "muet": a 0.3.0 made from the 0.2.0 archive, signed with the release key,
+      whose program ends at once, or never takes its name on the bus;
+    - "illisible": a signed 0.3.0 package that is no archive."""
+    cles, sortie, _ = publication
+    racine = tmp_path_factory.mktemp("installations")
+    a_la_fin = []
+    try:
+        serveur = ServeurMiroir(InstanceTest(espace.certificats, "maj.exemple.test"))
+        a_la_fin.append(serveur.serveur.arreter)
+        portail = InstanceTest(espace.certificats)
+        a_la_fin.append(portail.arreter)
+
+        nom = NOM.format("0.2.0")
+        manifeste = json.loads((sortie / "bureau" / "latest.json").read_text())
+        paquet_publie = f"/bureau/0.2.0/{nom}.tar.gz"
+        serveur.servir("/miroir/latest.json", Reponse.json(manifeste))
+        serveur.servir(paquet_publie, Reponse.redirection(f"{SERVEUR}/miroir{paquet_publie}", 301))
+        serveur.servir(f"/miroir{paquet_publie}",
+                       Reponse(200, (sortie / paquet_publie[1:]).read_bytes(),
+                               "application/octet-stream"))
+
+        fabrique = racine / "fabrique"
+        fabrique.mkdir()
+        _executer("tar", "-xzf", sortie / paquet_publie[1:], "-C", fabrique)
+        muet = fabrique / "muet"
+        (fabrique / "muet.c").write_text(MUET)
+        _executer("cc", "-o", muet, fabrique / "muet.c")
+        illisible = fabrique / "illisible.tar.gz"
+        illisible.write_bytes(b"pas une archive")
+        paquets = {
+            "ne_demarre_pas": archive_de_version(fabrique / nom, fabrique / "faux.tar.gz", "0.3.0",
+                                                 programme="/bin/false"),
+            "muet": archive_de_version(fabrique / nom, fabrique / "muet.tar.gz", "0.3.0",
+                                       programme=muet),
+            "illisible": illisible,
+        }
+
+        archive = sortie / "bureau" / "0.1.0" / (NOM.format("0.1.0") + ".tar.gz")
+        installations = {}
+        for scenario in ("a_jour", *paquets):
+            dossier = racine / scenario
+            execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
+            a_la_fin.append(lambda e=execution: shutil.rmtree(e, ignore_errors=True))
+            utilisateur = Utilisateur(dossier / "utilisateur", espace.base_nss,
+                                      execution=execution)
+            (dossier / "archive").mkdir()
+            _executer("tar", "-xzf", archive, "-C", dossier / "archive")
+            _executer(dossier / "archive" / NOM.format("0.1.0") / "installer.sh",
+                      env=utilisateur.env())
+            dossier_bus = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
+            a_la_fin.append(lambda d=dossier_bus: shutil.rmtree(d, ignore_errors=True))
+            bus = BusPrive(dossier_bus, boucle_glib)
+            a_la_fin.append(bus.arreter)
+            if scenario == "a_jour":
+                utilisateur.configurer(portail, marque="Exemple Télécom")
+                serveur.annoncer(utilisateur, Reponse.redirection(f"{SERVEUR}/miroir/latest.json"))
+                chemin = paquet_publie
+            else:
+                chemin = f"/bureau/0.3.0-{scenario}/{paquets[scenario].name}"
+                _executer(SIGNER_PAQUET, cles / "minisign.sec", paquets[scenario], "0.3.0",
+                          "linux-x86_64")
+                signature = paquets[scenario].with_name(paquets[scenario].name + ".minisig")
+                signature = signature.read_text()
+                serveur.annoncer(utilisateur, Reponse.json({
+                    "version": "0.3.0",
+                    "platforms": {"linux-x86_64": {"url": SERVEUR + chemin,
+                                                   "signature": signature}}}))
+                serveur.servir(chemin, Reponse(200, paquets[scenario].read_bytes(),
+                                               "application/octet-stream"))
+            env = Lanceur(ecran, bus, utilisateur, dossier, RAPPORTS).env()
+            # Started by a call link: the new version must not dial it again.
+            programme = Programme(utilisateur.donnees / "telephone-bureau" / "courante" / "bin" /
+                                  "telephone-bureau", ["--minimise", "tel:+33899123456"], env,
+                                  dossier / "lancement", ecran, utilisateur, RAPPORTS)
+            a_la_fin.append(programme.arreter)
+            installation = Installation(utilisateur, programme, chemin)
+            a_la_fin.append(lambda i=installation: arreter([p for p, _ in i.processus(tous=True)]))
+            installations[scenario] = installation
+            if scenario == "a_jour":
+                portail.attendre_chargement(secondes=25)
+                assert portail.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
+        yield serveur, portail, installations
+    finally:
+        arreter_tout(a_la_fin)
+
+
+def _demarrages(installation, apres=0):
+    return [l for l in installation.utilisateur.journal()[apres:]
+            if l.message.startswith("démarrage ")]
+
+
+def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jour):
+    serveur, portail, installations = mises_a_jour
+    installation = installations["a_jour"]
+    programme = installation.programme
+    programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 60)
+    attendre(lambda: f"/miroir{installation.chemin_paquet}" in serveur.requetes(
+        installation.utilisateur), 60, "le paquet téléchargé")
+
+    # In the call, nothing changes (the phone looks again every 30 seconds).
+    fin = time.monotonic() + delai(35)
+    while time.monotonic() < fin:
+        assert programme.en_cours() and installation.versions() == ["0.1.0"], \
+            installation.diagnostic()
+        time.sleep(0.5)
+    assert installation.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement"]
+
+    assert portail.invoquer("bureau_etat", ETAT_LIBRE) == (True, None)
+    installe = programme.attendre_journal(r"^mise à jour 0\.2\.0 : installation$", 40)
+    assert programme.attendre_fin(30) == 0
+    demarrage = installation.utilisateur.attendre_journal(r"^démarrage 0\.2\.0 ", 30,
+                                                          apres=installe.index)
+    installation.utilisateur.attendre_journal(r"^mise à jour 0\.2\.0 : en service$", 40,
+                                              apres=demarrage.index)
+    racine = installation.racine
+    ((pid, exe),) = attendre(lambda: installation.processus() or None, 10, "la nouvelle version")
+    assert exe == str(racine / "versions" / "0.2.0" / "bin" / "telephone-bureau")
+    assert pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[1:] == [
+        b"--minimise", b""]
+    # The whole installation is the new release's: the link, the only version left, and the
+    # desktop's copies of its entry and metadata.
+    assert installation.courante() == "versions/0.2.0"
+    assert installation.versions() == ["0.2.0"]
+    donnees = installation.utilisateur.donnees
+    assert 'release version="0.2.0"' in (
+        donnees / "metainfo" / "fr.telephone.bureau.metainfo.xml").read_text()
+    assert f'Exec="{racine / "courante" / "bin" / "telephone-bureau"}" %u' in (
+        donnees / "applications" / "fr.telephone.bureau.desktop").read_text().splitlines()
+    # The manifest and the package each through one redirection, each fetched once.
+    assert serveur.requetes(installation.utilisateur)[:4] == [
+        CHEMIN_MANIFESTE, "/miroir/latest.json", installation.chemin_paquet,
+        f"/miroir{installation.chemin_paquet}"]
+    assert installation.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
+                                         "mise à jour 0.2.0 : installation",
+                                         "mise à jour 0.2.0 : en service"]
+
+
+# Scenario -> why the new version was rolled back.
+RETOURS = {
+    "ne_demarre_pas": "le programme a quitté avec le code 1 avant de prendre le nom "
+                      "fr.telephone.bureau sur le bus de session",
+    "muet": "le programme n'a pas pris le nom fr.telephone.bureau sur le bus de session en 30 s",
+}
+
+
+@pytest.mark.parametrize("scenario", list(RETOURS))
+def test_une_version_qui_ne_demarre_pas_est_annulee_et_l_ancienne_revient(mises_a_jour, scenario):
+    serveur, _, installations = mises_a_jour
+    installation = installations[scenario]
+    programme = installation.programme
+    programme.attendre_journal(r"^mise à jour 0\.3\.0 : installation$", 90)
+    assert programme.attendre_fin(30) == 0
+    retour = installation.utilisateur.attendre_journal(r"^mise à jour 0\.3\.0 : annulée", 60)
+    assert retour.message == "mise à jour 0.3.0 : annulée, retour à 0.1.0 : " + RETOURS[scenario]
+    # The previous version runs again, from the installation as it was.
+    installation.utilisateur.attendre_journal(r"^démarrage 0\.1\.0 ", 30, apres=retour.index)
+    ancienne = str(installation.racine / "versions" / "0.1.0" / "bin" / "telephone-bureau")
+    # Only it: what the new version started was stopped.
+    def seule_ancienne():
+        copies = installation.processus()
+        return copies if [exe for _, exe in copies] == [ancienne] else None
+    ((pid, _),) = attendre(seule_ancienne, 10, "l'ancienne version seule")
+    assert pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[1:] == [
+        b"--minimise", b""]
+    assert installation.courante() == "versions/0.1.0"
+    assert installation.versions() == ["0.1.0"]
+    # It does not take that version again: the next look says so and downloads nothing.
+    ecartee = installation.utilisateur.attendre_journal(r"^mise à jour : version 0\.3\.0", 60,
+                                                        apres=retour.index)
+    assert ecartee.message == ("mise à jour : version 0.3.0 écartée : elle n'a pas démarré ici, "
+                               "une version plus récente est attendue")
+    assert serveur.requetes(installation.utilisateur).count(installation.chemin_paquet) == 1
+
+
+def test_un_paquet_signe_qui_n_est_pas_une_archive_ne_change_rien(mises_a_jour):
+    _, _, installations = mises_a_jour
+    installation = installations["illisible"]
+    ligne = installation.programme.attendre_journal(r"^mise à jour : ", 90)
+    assert ligne.message.startswith("mise à jour : installation impossible : archive cannot be "
+                                    "unpacked: "), ligne.message
+    assert installation.programme.en_cours()
+    assert installation.versions() == ["0.1.0"] and installation.courante() == "versions/0.1.0"
+    assert [m for m in installation.lignes_maj() if "0.3.0" in m] == [
+        "mise à jour 0.1.0 → 0.3.0 : téléchargement", "mise à jour 0.3.0 : installation"]

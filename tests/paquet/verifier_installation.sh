@@ -11,6 +11,8 @@ desktop-file-validate "$entree"
 grep -qx 'MimeType=x-scheme-handler/tel;x-scheme-handler/callto;' "$entree"
 appstreamcli validate --no-net --pedantic "$prefixe"/share/metainfo/*.metainfo.xml
 test -x "$prefixe/bin/telephone-bureau"
+# The self-update watcher, where each version of a per-user installation has it.
+test -x "$prefixe/libexec/telephone-bureau-bascule"
 for taille in 16 22 24 32 48 64 128 256; do
   test -s "$prefixe/share/icons/hicolor/${taille}x${taille}/apps/$(basename "$entree" .desktop).png"
 done

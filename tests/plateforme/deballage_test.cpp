@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ecrire(const fs::path& chemin, const std::string& contenu, fs::perms droits = fs::perms(0644)) {
+void ecrire(const fs::path& chemin, const std::string& contenu,
+            fs::perms droits = fs::perms(0644)) {
     fs::create_directories(chemin.parent_path());
     std::ofstream(chemin, std::ios::binary) << contenu;
     fs::permissions(chemin, droits);
@@ -57,11 +58,12 @@ protected:
         ecrire(arbre / "libexec" / "telephone-bureau-bascule", "#!/bin/sh\n", fs::perms(0755));
         ecrire(arbre / "installer.sh", "#!/bin/sh\n", fs::perms(0755));
         ecrire(arbre / "version", "identifiant='fr.telephone.bureau'\nversion='0.2.0'\n");
-        ecrire(arbre / "share" / "applications" / "fr.telephone.bureau.desktop", "[Desktop Entry]\n");
+        ecrire(arbre / "share" / "applications" / "fr.telephone.bureau.desktop",
+               "[Desktop Entry]\n");
     }
     // The release tree, changed by `modifier`, as a .tar.gz.
-    std::vector<std::uint8_t> archive(const std::function<void()>& modifier = [] {},
-                                      const std::string& options = "") {
+    std::vector<std::uint8_t> archive(
+        const std::function<void()>& modifier = [] {}, const std::string& options = "") {
         modifier();
         const auto fichier = base / "paquet.tar.gz";
         const auto commande = "tar -czf '" + fichier.string() + "' " + options + " -C '" +
@@ -82,7 +84,8 @@ TEST_F(DeballageTest, UneVersionEntiereArriveDansSonDossier) {
     const auto version = racine / "versions" / "0.2.0";
     EXPECT_EQ(lire(version / "bin" / "telephone-bureau"), lire("/bin/true"));
     EXPECT_EQ(::access((version / "bin" / "telephone-bureau").c_str(), X_OK), 0);
-    EXPECT_TRUE(fs::is_regular_file(version / "share" / "applications" / "fr.telephone.bureau.desktop"));
+    EXPECT_TRUE(
+        fs::is_regular_file(version / "share" / "applications" / "fr.telephone.bureau.desktop"));
     EXPECT_FALSE(fs::exists(version / "reste"));
     EXPECT_EQ(noms(racine / "versions"), (std::vector<std::string>{"0.1.0", "0.2.0"}));
     EXPECT_EQ(lire(racine / "versions" / "0.1.0" / "bin" / "telephone-bureau"), "ancien");
@@ -100,14 +103,17 @@ TEST_F(DeballageTest, ToutAutreArchiveEstRefuseeSansRienLaisser) {
          "archive cannot be unpacked: "},
         {"a script for a program",
          [&] { return archive([&] { ecrire(programme, "#!/bin/sh\n", fs::perms(0755)); }); },
-         "0.2.0", "bin/telephone-bureau: package is not an executable for this machine: not an ELF file"},
+         "0.2.0",
+         "bin/telephone-bureau: package is not an executable for this machine: not an ELF file"},
         {"a program that cannot be run",
          [&] { return archive([&] { fs::permissions(programme, fs::perms(0644)); }); }, "0.2.0",
          "bin/telephone-bureau: not executable"},
         {"no program", [&] { return archive([&] { fs::remove(programme); }); }, "0.2.0",
          "bin/telephone-bureau: no such file"},
         {"no watcher",
-         [&] { return archive([&] { fs::remove(arbre / "libexec" / "telephone-bureau-bascule"); }); },
+         [&] {
+             return archive([&] { fs::remove(arbre / "libexec" / "telephone-bureau-bascule"); });
+         },
          "0.2.0", "archive is not a whole installation"},
         {"no install script", [&] { return archive([&] { fs::remove(arbre / "installer.sh"); }); },
          "0.2.0", "archive is not a whole installation"},

@@ -54,12 +54,12 @@ bool attendre_fin(pid_t processus, std::chrono::milliseconds delai) {
 
 // Starts `programme` in a session of its own (so that its whole group can be stopped), stdin
 // from /dev/null; `silencieux` sends its output there too.
-std::expected<pid_t, std::string> lancer(const fs::path& programme,
-                                         const std::vector<std::string>& arguments,
-                                         bool silencieux) {
+std::expected<pid_t, std::string>
+lancer(const fs::path& programme, const std::vector<std::string>& arguments, bool silencieux) {
     std::vector<std::string> textes{programme.string()};
     textes.insert(textes.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(textes.size() + 1);
     for (auto& texte : textes) {
         argv.push_back(texte.data());
     }
@@ -219,8 +219,8 @@ int basculer_version(const Bascule& bascule, const coque::Journal& journal) {
     }
     const auto programme =
         dossier_version(bascule.racine, bascule.nouvelle) / "bin" / bascule.nom_programme;
-    auto enfant = lancer(programme_courant(bascule.racine, bascule.nom_programme),
-                         bascule.arguments, false);
+    auto enfant =
+        lancer(programme_courant(bascule.racine, bascule.nom_programme), bascule.arguments, false);
     if (!enfant) {
         return revenir(bascule, journal, enfant.error());
     }

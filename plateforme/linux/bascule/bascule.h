@@ -14,11 +14,11 @@
 namespace plateforme {
 
 struct Bascule {
-    std::filesystem::path racine;      // the installation (see installation_utilisateur.h)
-    std::string ancienne;              // the version that ran
-    std::string nouvelle;              // the version to switch to, unpacked beside it
-    std::string nom_programme;         // the program's file name in bin/
-    pid_t processus_ancien = 0;        // the previous program, which is ending
+    std::filesystem::path racine;       // the installation (see installation_utilisateur.h)
+    std::string ancienne;               // the version that ran
+    std::string nouvelle;               // the version to switch to, unpacked beside it
+    std::string nom_programme;          // the program's file name in bin/
+    pid_t processus_ancien = 0;         // the previous program, which is ending
     std::vector<std::string> arguments; // the program's arguments (--minimise, or none)
 };
 

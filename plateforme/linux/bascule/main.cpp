@@ -28,8 +28,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const plateforme::Bascule bascule{
-        arguments[1], arguments[2], arguments[3], arguments[4], pid,
-        std::vector<std::string>(arguments.begin() + 6, arguments.end())};
+        arguments[1], arguments[2],
+        arguments[3], arguments[4],
+        pid,          std::vector<std::string>(arguments.begin() + 6, arguments.end())};
 
     // The session bus needs an application object; no event loop runs.
     const QCoreApplication application(argc, argv);

@@ -12,7 +12,9 @@ import http.server
 import itertools
 import json
 import pathlib
+import re
 import ssl
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -63,6 +65,16 @@ class Requete:
     @property
     def parametres(self):
         return urllib.parse.parse_qs(self.requete, keep_blank_values=True)
+
+
+def processus_client(requete):
+    """The process that holds the client end of the request's connection (None once closed)."""
+    _, port = requete.client
+    sortie = subprocess.run(["ss", "-Htnp", "state", "established",
+                             f"( sport = :{port} and dport = :443 )"],
+                            capture_output=True, text=True).stdout
+    trouve = re.search(r"pid=(\d+)", sortie)
+    return int(trouve[1]) if trouve else None
 
 
 class ErreurPage(AssertionError):
