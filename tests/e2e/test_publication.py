@@ -256,6 +256,9 @@ def test_l_archive_s_installe_et_se_desinstalle_dans_le_dossier_de_l_utilisateur
 
     # Installing again (the same or another release, as an update does) switches the link;
     # nothing is left over, and the user's own choice of a tel: handler stays.
+    (donnees / "applications" / "autre.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Autre\nExec=true %u\n"
+        "MimeType=x-scheme-handler/tel;\n")
     _executer("xdg-mime", "default", "autre.desktop", "x-scheme-handler/tel", env=env)
     _executer(racine / "courante" / "installer.sh", env=env)
     assert sorted(p.name for p in (racine / "versions").iterdir()) == ["0.2.0"]
