@@ -31,9 +31,11 @@ void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
 
 void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
     // The timer lives on the UI thread and blocks nothing; the task itself runs on a worker.
+    // Precise: Qt's default for long delays may fire up to 5 % early, and a wait of 30 seconds
+    // means 30 seconds.
     sur_fil_principal([this, delai, tache = std::move(tache)]() mutable {
         QTimer::singleShot(
-            delai, QCoreApplication::instance(),
+            delai, Qt::PreciseTimer, QCoreApplication::instance(),
             [this, tache = std::move(tache)]() mutable { lancer(std::move(tache)); });
     });
 }

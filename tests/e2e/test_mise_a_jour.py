@@ -19,16 +19,16 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 
 import pytest
 
 from conftest import EXECUTABLE, RAPPORTS, Lanceur
-from harnais.attente import attendre, delai
+from harnais.attente import delai
 from harnais.bus import BusPrive
 from harnais.installation import arbre_de_version, archive_de_version, installation_utilisateur
-from harnais.instance import InstanceTest, Reponse, processus_client
+from harnais.instance import InstanceTest, Reponse
+from harnais.serveur_maj import CHEMIN_MANIFESTE, ServeurMaj
 from harnais.nettoyage import arreter_tout
 from harnais.programme import Programme
 from harnais.utilisateur import Utilisateur
@@ -40,10 +40,10 @@ CLE_ESSAI = ESSAI.parents[2] / "essai-maj" / "cle.sec"
 BASCULE = ESSAI.with_name("telephone-bureau-bascule")
 
 SERVEUR_MAJ = "maj.exemple.test"
-CHEMIN_MANIFESTE = "/bureau/latest.json"
 PLATEFORME = "linux-x86_64"
 
 SIGNER_PAQUET = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "signer-paquet.sh"
+
 
 def _minisign(*arguments, dossier):
     resultat = subprocess.run(["minisign", *arguments], cwd=dossier, stdin=subprocess.DEVNULL,
@@ -68,55 +68,6 @@ def _signer_sans_version(paquet, cle_secrete):
     _minisign("-S", "-s", str(cle_secrete), "-m", str(paquet), "-x", str(signature),
               dossier=paquet.parent)
     return signature.read_text()
-
-
-class ServeurMaj:
-    """The update server: one manifest per run (by the process asking), packages by path, and
-    every request noted with the process it came from."""
-
-    def __init__(self, instance):
-        self.instance = instance
-        self._verrou = threading.Lock()
-        self._manifestes = {}  # pid -> manifest (dict)
-        self._vues = []  # (pid, Requete)
-        instance.definir(CHEMIN_MANIFESTE, self._repondre_manifeste)
-
-    def manifeste(self, pid, valeur):
-        with self._verrou:
-            self._manifestes[pid] = valeur
-
-    def paquet(self, chemin, reponse):
-        def repondre(requete):
-            self._noter(requete)
-            return reponse
-        self.instance.definir(chemin, repondre)
-
-    def _noter(self, requete):
-        pid = processus_client(requete)
-        with self._verrou:
-            self._vues.append((pid, requete))
-        return pid
-
-    def _repondre_manifeste(self, requete):
-        pid = self._noter(requete)
-        with self._verrou:
-            valeur = self._manifestes.get(pid)
-        if valeur is None:
-            return Reponse(500, f"pas de manifeste pour le processus {pid}".encode())
-        return valeur if isinstance(valeur, Reponse) else Reponse.json(valeur)
-
-    def requetes(self, pid):
-        with self._verrou:
-            return [r for p, r in self._vues if p == pid]
-
-    def inconnues(self, pids):
-        with self._verrou:
-            return [(p, r.chemin) for p, r in self._vues if p not in pids]
-
-    def attendre(self, pid, chemin, secondes=60):
-        return attendre(lambda: next((r for r in self.requetes(pid) if r.chemin == chemin), None),
-                        secondes, lambda: f"une requête {chemin} du processus {pid} "
-                                          f"(reçues : {[r.chemin for r in self.requetes(pid)]})")
 
 
 @dataclasses.dataclass

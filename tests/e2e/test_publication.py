@@ -18,7 +18,6 @@ import shutil
 import subprocess
 import tarfile
 import tempfile
-import threading
 import time
 
 import pytest
@@ -27,11 +26,12 @@ from conftest import EXECUTABLE, RAPPORTS, RACINE, Lanceur
 from harnais.attente import attendre, delai
 from harnais.bus import BusPrive
 from harnais.installation import archive_de_version
-from harnais.instance import InstanceTest, Reponse, processus_client
+from harnais.instance import InstanceTest, Reponse
 from harnais.nettoyage import arreter_tout
 from harnais.processus import arreter
 from harnais.programme import Programme
 from harnais.relance import arreter_groupe, processus_relance
+from harnais.serveur_maj import CHEMIN_MANIFESTE, ServeurMaj, par_utilisateur
 from harnais.utilisateur import Utilisateur
 
 SERVEUR = "https://maj.exemple.test"
@@ -272,57 +272,8 @@ def test_l_archive_s_installe_et_se_desinstalle_dans_le_dossier_de_l_utilisateur
 
 # Per-user installations that update themselves ----------------------------------------------
 
-CHEMIN_MANIFESTE = "/bureau/latest.json"
 # Never takes the program's name on the bus, never ends.
 MUET = "#include <unistd.h>\nint main(void) { for (;;) pause(); }\n"
-
-
-class ServeurMiroir:
-    """The update server of several installations at once: each user (told apart by the
-    XDG_CONFIG_HOME of the process at the other end of the connection, which stays the same across
-    the program's restarts) gets its own manifest; every request is noted with its user."""
-
-    def __init__(self, serveur):
-        self.serveur = serveur
-        self._verrou = threading.Lock()
-        self._manifestes = {}  # XDG_CONFIG_HOME -> Reponse
-        self._vues = []  # (XDG_CONFIG_HOME, path)
-        serveur.definir(CHEMIN_MANIFESTE, self._manifeste)
-
-    @staticmethod
-    def _utilisateur(requete):
-        pid = processus_client(requete)
-        try:
-            environ = pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
-        except OSError:
-            return None
-        return next((v[16:].decode() for v in environ if v.startswith(b"XDG_CONFIG_HOME=")), None)
-
-    def _noter(self, requete):
-        utilisateur = self._utilisateur(requete)
-        with self._verrou:
-            self._vues.append((utilisateur, requete.chemin))
-        return utilisateur
-
-    def _manifeste(self, requete):
-        utilisateur = self._noter(requete)
-        with self._verrou:
-            reponse = self._manifestes.get(utilisateur)
-        return reponse or Reponse(500, f"pas de manifeste pour {utilisateur}".encode())
-
-    def annoncer(self, utilisateur, reponse):
-        with self._verrou:
-            self._manifestes[str(utilisateur.config)] = reponse
-
-    def servir(self, chemin, reponse):
-        def repondre(requete):
-            self._noter(requete)
-            return reponse
-        self.serveur.definir(chemin, repondre)
-
-    def requetes(self, utilisateur):
-        with self._verrou:
-            return [c for u, c in self._vues if u == str(utilisateur.config)]
 
 
 @dataclasses.dataclass
@@ -365,6 +316,9 @@ class Installation:
     def diagnostic(self):
         return f"journal : {self.utilisateur.messages()[-12:]}"
 
+    def requetes(self, serveur):
+        return [r.chemin for r in serveur.requetes(str(self.utilisateur.config))]
+
 
 @pytest.fixture(scope="module")
 def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
@@ -379,17 +333,17 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
     racine = tmp_path_factory.mktemp("installations")
     a_la_fin = []
     try:
-        serveur = ServeurMiroir(InstanceTest(espace.certificats, "maj.exemple.test"))
-        a_la_fin.append(serveur.serveur.arreter)
+        serveur = ServeurMaj(InstanceTest(espace.certificats, "maj.exemple.test"), par_utilisateur)
+        a_la_fin.append(serveur.instance.arreter)
         portail = InstanceTest(espace.certificats)
         a_la_fin.append(portail.arreter)
 
         nom = NOM.format("0.2.0")
         manifeste = json.loads((sortie / "bureau" / "latest.json").read_text())
         paquet_publie = f"/bureau/0.2.0/{nom}.tar.gz"
-        serveur.servir("/miroir/latest.json", Reponse.json(manifeste))
-        serveur.servir(paquet_publie, Reponse.redirection(f"{SERVEUR}/miroir{paquet_publie}", 301))
-        serveur.servir(f"/miroir{paquet_publie}",
+        serveur.paquet("/miroir/latest.json", Reponse.json(manifeste))
+        serveur.paquet(paquet_publie, Reponse.redirection(f"{SERVEUR}/miroir{paquet_publie}", 301))
+        serveur.paquet(f"/miroir{paquet_publie}",
                        Reponse(200, (sortie / paquet_publie[1:]).read_bytes(),
                                "application/octet-stream"))
 
@@ -427,7 +381,7 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
             a_la_fin.append(bus.arreter)
             if scenario == "a_jour":
                 utilisateur.configurer(portail, marque="Exemple Télécom")
-                serveur.annoncer(utilisateur, Reponse.redirection(f"{SERVEUR}/miroir/latest.json"))
+                serveur.manifeste(str(utilisateur.config), Reponse.redirection(f"{SERVEUR}/miroir/latest.json"))
                 chemin = paquet_publie
             else:
                 chemin = f"/bureau/0.3.0-{scenario}/{paquets[scenario].name}"
@@ -435,11 +389,11 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
                           "linux-x86_64")
                 signature = paquets[scenario].with_name(paquets[scenario].name + ".minisig")
                 signature = signature.read_text()
-                serveur.annoncer(utilisateur, Reponse.json({
+                serveur.manifeste(str(utilisateur.config), Reponse.json({
                     "version": "0.3.0",
                     "platforms": {"linux-x86_64": {"url": SERVEUR + chemin,
                                                    "signature": signature}}}))
-                serveur.servir(chemin, Reponse(200, paquets[scenario].read_bytes(),
+                serveur.paquet(chemin, Reponse(200, paquets[scenario].read_bytes(),
                                                "application/octet-stream"))
             env = Lanceur(ecran, bus, utilisateur, dossier, RAPPORTS).env()
             # Started by a call link: the new version must not dial it again.
@@ -468,8 +422,8 @@ def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jo
     installation = installations["a_jour"]
     programme = installation.programme
     programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 60)
-    attendre(lambda: f"/miroir{installation.chemin_paquet}" in serveur.requetes(
-        installation.utilisateur), 60, "le paquet téléchargé")
+    attendre(lambda: f"/miroir{installation.chemin_paquet}" in installation.requetes(serveur), 60,
+             "le paquet téléchargé")
 
     # In the call, nothing changes (the phone looks again every 30 seconds).
     fin = time.monotonic() + delai(35)
@@ -501,7 +455,7 @@ def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jo
     assert f'Exec="{racine / "courante" / "bin" / "telephone-bureau"}" %u' in (
         donnees / "applications" / "fr.telephone.bureau.desktop").read_text().splitlines()
     # The manifest and the package each through one redirection, each fetched once.
-    assert serveur.requetes(installation.utilisateur)[:4] == [
+    assert installation.requetes(serveur)[:4] == [
         CHEMIN_MANIFESTE, "/miroir/latest.json", installation.chemin_paquet,
         f"/miroir{installation.chemin_paquet}"]
     assert installation.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
@@ -543,7 +497,7 @@ def test_une_version_qui_ne_demarre_pas_est_annulee_et_l_ancienne_revient(mises_
                                                         apres=retour.index)
     assert ecartee.message == ("mise à jour : version 0.3.0 écartée : elle n'a pas démarré ici, "
                                "une version plus récente est attendue")
-    assert serveur.requetes(installation.utilisateur).count(installation.chemin_paquet) == 1
+    assert installation.requetes(serveur).count(installation.chemin_paquet) == 1
 
 
 def test_un_paquet_signe_qui_n_est_pas_une_archive_ne_change_rien(mises_a_jour):

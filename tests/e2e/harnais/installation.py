@@ -1,8 +1,10 @@
 """Per-user installations as paquet/utilisateur/installer.sh lays them out, around programs of the
 build tree, and release archives as the release script packs them, for the self-update tests."""
 
+import io
 import os
 import pathlib
+import re
 import shutil
 import tarfile
 
@@ -20,32 +22,27 @@ def installation_utilisateur(racine, programme, bascule, version="0.1.0"):
     return dossier / "bin" / "telephone-bureau"
 
 
-def archive_de_version(arbre, sortie, version, programme=None, nom_dossier=None):
-    """The release tree `arbre` packed as `sortie` (.tar.gz) for `version`: its version file
-    rewritten, and its program replaced by the file `programme` when given. Returns `sortie`."""
-    arbre = pathlib.Path(arbre)
-    nom_dossier = nom_dossier or f"telephone-bureau-{version}-linux-x86_64"
-
-    def changer(membre):
-        membre.name = nom_dossier + membre.name[len(arbre.name):]
-        return membre
-
+def archive_de_version(arbre, sortie, version, programme=None):
+    """The release tree `arbre` packed as `sortie` (.tar.gz) for `version`, as the release script
+    names it: its version file rewritten, and its program replaced by the file `programme` when
+    given. Returns `sortie`."""
+    arbre, sortie = pathlib.Path(arbre), pathlib.Path(sortie)
+    nom = f"telephone-bureau-{version}-linux-x86_64"
     with tarfile.open(sortie, "w:gz") as archive:
-        for chemin in sorted(arbre.rglob("*")):
+        for chemin in sorted(p for p in arbre.rglob("*") if not p.is_dir()):
             relatif = chemin.relative_to(arbre).as_posix()
+            membre = f"{nom}/{relatif}"
             if relatif == "version":
-                source = chemin.read_text().replace(
-                    next(l for l in chemin.read_text().splitlines() if l.startswith("version=")),
-                    f"version='{version}'")
-                fichier = sortie.with_name(sortie.name + ".version")
-                fichier.write_text(source)
-                archive.add(fichier, f"{arbre.name}/{relatif}", filter=changer)
-                fichier.unlink()
+                contenu = re.sub(r"^version=.*$", f"version='{version}'", chemin.read_text(),
+                                 flags=re.M).encode()
+                entete = tarfile.TarInfo(membre)
+                entete.size, entete.mode = len(contenu), 0o644
+                archive.addfile(entete, io.BytesIO(contenu))
             elif relatif == "bin/telephone-bureau" and programme is not None:
-                archive.add(programme, f"{arbre.name}/{relatif}", filter=changer)
-            elif not chemin.is_dir():
-                archive.add(chemin, f"{arbre.name}/{relatif}", filter=changer)
-    return pathlib.Path(sortie)
+                archive.add(programme, membre)
+            else:
+                archive.add(chemin, membre)
+    return sortie
 
 
 def arbre_de_version(dossier, programme, bascule, version="0.2.0"):
