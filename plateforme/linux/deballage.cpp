@@ -70,7 +70,11 @@ std::expected<void, std::string> extraire(const fs::path& archive, const fs::pat
                QStringLiteral("--no-same-owner")});
     if (!tar.waitForFinished(delai_tar_ms) || tar.exitStatus() != QProcess::NormalExit ||
         tar.exitCode() != 0) {
-        const auto sortie = QString::fromLocal8Bit(tar.readAll()).trimmed().toStdString();
+        // tar's lines, on one line.
+        const auto sortie = QString::fromLocal8Bit(tar.readAll())
+                                .trimmed()
+                                .replace(QLatin1Char('\n'), QStringLiteral("; "))
+                                .toStdString();
         tar.kill();
         tar.waitForFinished();
         return std::unexpected("archive cannot be unpacked: " +
