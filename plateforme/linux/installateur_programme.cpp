@@ -22,8 +22,7 @@ InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
 }
 
 std::expected<void, std::string>
-InstallateurProgramme::installer(std::span<const std::uint8_t> paquet,
-                                 const std::string& version) {
+InstallateurProgramme::installer(std::span<const std::uint8_t> paquet, const std::string& version) {
     const auto installation = installation_utilisateur(programme_);
     if (!installation) {
         return std::unexpected(programme_.string() +
@@ -34,8 +33,8 @@ InstallateurProgramme::installer(std::span<const std::uint8_t> paquet,
         return std::unexpected("installation impossible : " + deballee.error());
     }
     // The running version's watcher decides, not the new one's: it is known to work here.
-    const auto surveillant = dossier_version(installation->racine, installation->version) /
-                             std::string(chemin_bascule);
+    const auto surveillant =
+        dossier_version(installation->racine, installation->version) / std::string(chemin_bascule);
     QStringList arguments{en_qstring(installation->racine.string()),
                           en_qstring(installation->version), en_qstring(version), en_qstring(nom),
                           QString::number(::getpid())};
