@@ -283,6 +283,12 @@ def test_l_icone_de_l_operateur_n_est_prise_que_conforme(programme, utilisateur,
     assert lance.en_cours()
 
 
+def _requetes_du_programme(instance):
+    """What the program itself asked the instance: the softphone page, which the engine loads
+    meanwhile (sooner or later), left out."""
+    return [r.chemin for r in instance.requetes() if not r.chemin.startswith("/telephone/")]
+
+
 def test_une_icone_d_une_autre_origine_n_est_jamais_demandee(programme, utilisateur, instance,
                                                               instances, panneau):
     autre = instances("autre.exemple.test")
@@ -293,7 +299,7 @@ def test_une_icone_d_une_autre_origine_n_est_jamais_demandee(programme, utilisat
     attendre(lambda: "Exemple Télécom" in element.infobulle()[2], 30,
              "la fin du rafraîchissement")
     assert autre.requetes() == [] and autre.echecs_tls() == []
-    assert [r.chemin for r in instance.requetes()] == ["/api/v1/marque"]
+    assert _requetes_du_programme(instance) == ["/api/v1/marque"]
     assert utilisateur.icone() is None
 
 
@@ -303,4 +309,4 @@ def test_sans_icone_deposee_l_icone_enregistree_est_effacee(programme, utilisate
     utilisateur.configurer(instance, marque="Exemple Télécom")
     programme.lancer()
     attendre(lambda: not utilisateur.chemin_icone.exists(), 30, "l'effacement de l'icône")
-    assert [r.chemin for r in instance.requetes()] == ["/api/v1/marque"]
+    assert _requetes_du_programme(instance) == ["/api/v1/marque"]
