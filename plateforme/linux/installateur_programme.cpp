@@ -3,9 +3,7 @@
 #include "conversions.h"
 #include "deballage.h"
 #include "genre_installation.h"
-#include "installation_utilisateur.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <unistd.h>
 
@@ -15,18 +13,18 @@ InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
                                              std::string_view paquet,
                                              std::vector<std::string> arguments_relance)
     : programme_(std::move(programme)), arguments_relance_(std::move(arguments_relance)),
+      utilisateur_(installation_utilisateur(programme_)),
       installation_(genre_installation(programme_, paquet)) {
-    if (const auto utilisateur = installation_utilisateur(programme_)) {
-        ecartee_ = lire_version_ecartee(utilisateur->racine);
+    if (utilisateur_) {
+        ecartee_ = lire_version_ecartee(utilisateur_->racine);
     }
 }
 
 std::expected<void, std::string>
 InstallateurProgramme::installer(std::span<const std::uint8_t> paquet, const std::string& version) {
-    const auto installation = installation_utilisateur(programme_);
+    const auto& installation = utilisateur_;
     if (!installation) {
-        return std::unexpected(programme_.string() +
-                               " n'est pas dans une installation par utilisateur");
+        return std::unexpected("installation impossible : " + installation_.raison);
     }
     const auto nom = programme_.filename().string();
     if (auto deballee = deballer_version(paquet, installation->racine, version, nom); !deballee) {

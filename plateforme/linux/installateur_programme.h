@@ -5,6 +5,7 @@
 #pragma once
 
 #include "coque/installateur.h"
+#include "installation_utilisateur.h"
 #include "surveillance_programme.h"
 
 #include <filesystem>
@@ -30,6 +31,7 @@ public:
 private:
     std::filesystem::path programme_;
     std::vector<std::string> arguments_relance_;
+    std::optional<InstallationUtilisateur> utilisateur_;
     coque::Installation installation_;
     std::optional<std::string> ecartee_;
     std::unique_ptr<SurveillanceProgramme> surveillance_;

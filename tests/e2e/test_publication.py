@@ -28,7 +28,7 @@ from harnais.bus import BusPrive
 from harnais.installation import archive_de_version
 from harnais.instance import InstanceTest, Reponse
 from harnais.nettoyage import arreter_tout
-from harnais.processus import arreter
+from harnais.processus import arreter, environnement_contient
 from harnais.programme import Programme
 from harnais.relance import arreter_groupe, processus_relance
 from harnais.serveur_maj import CHEMIN_MANIFESTE, ServeurMaj, par_utilisateur
@@ -298,12 +298,11 @@ class Installation:
     def processus(self, tous=False):
         """The user's running copies of the program, from its version folders; `tous`: every
         process of the user's (engines and update watchers too)."""
-        config = f"XDG_CONFIG_HOME={self.utilisateur.config}".encode()
+        config = f"XDG_CONFIG_HOME={self.utilisateur.config}"
         trouves = []
         for entree in pathlib.Path("/proc").iterdir():
             try:
-                if (entree.name.isdigit()
-                        and config in (entree / "environ").read_bytes().split(b"\0")
+                if (entree.name.isdigit() and environnement_contient(int(entree.name), config)
                         and (entree / "stat").read_text().rsplit(") ", 1)[1][0] != "Z"):
                     trouves.append((int(entree.name), os.readlink(entree / "exe")))
             except OSError:
@@ -410,11 +409,6 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
         yield serveur, portail, installations
     finally:
         arreter_tout(a_la_fin)
-
-
-def _demarrages(installation, apres=0):
-    return [l for l in installation.utilisateur.journal()[apres:]
-            if l.message.startswith("démarrage ")]
 
 
 def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jour):

@@ -1,7 +1,7 @@
 #include "bascule.h"
 
 #include "installation_utilisateur.h"
-#include "telephone/configuration.h"
+#include "instance_unique_dbus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -34,10 +34,6 @@ constexpr auto preuve_demarrage = 30s;
 constexpr auto arret_pendant = 5s;
 constexpr auto integration_max = 60s;
 constexpr auto pas = 100ms;
-
-std::string message_errno(int numero) {
-    return std::strerror(numero);
-}
 
 // Waits for any process (not only a child) to end: its pidfd becomes readable.
 bool attendre_fin(pid_t processus, std::chrono::milliseconds delai) {
@@ -80,7 +76,7 @@ lancer(const fs::path& programme, const std::vector<std::string>& arguments, boo
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributs);
     if (erreur != 0) {
-        return std::unexpected(programme.string() + " ne démarre pas : " + message_errno(erreur));
+        return std::unexpected(programme.string() + " ne démarre pas : " + std::strerror(erreur));
     }
     return enfant;
 }
@@ -101,27 +97,34 @@ std::string decrire_fin(int statut) {
     return "a quitté avec le code " + std::to_string(WEXITSTATUS(statut));
 }
 
-// Its group asked to end, then killed.
-void arreter_groupe(pid_t enfant) {
-    ::kill(-enfant, SIGTERM);
-    const auto limite = horloge::now() + arret_pendant;
-    while (horloge::now() < limite) {
-        if (fin_enfant(enfant)) {
-            ::kill(-enfant, SIGKILL); // what it left in its group
-            return;
+// The child's wait status if it ends within `delai`.
+std::optional<int> attendre_enfant(pid_t enfant, std::chrono::milliseconds delai) {
+    const auto limite = horloge::now() + delai;
+    while (true) {
+        if (auto fin = fin_enfant(enfant)) {
+            return fin;
+        }
+        if (horloge::now() >= limite) {
+            return std::nullopt;
         }
         std::this_thread::sleep_for(pas);
     }
+}
+
+// Its group asked to end, then killed (with what the child left in its group).
+void arreter_groupe(pid_t enfant) {
+    ::kill(-enfant, SIGTERM);
+    const bool fini = attendre_enfant(enfant, arret_pendant).has_value();
     ::kill(-enfant, SIGKILL);
-    ::waitpid(enfant, nullptr, 0);
+    if (!fini) {
+        ::waitpid(enfant, nullptr, 0);
+    }
 }
 
 // True when the program's name on the bus is held by the new version: the child itself, or a
 // copy of the new program started meanwhile (a call link), to which the child handed over.
 bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& programme) {
-    const auto nom = QString::fromUtf8(configuration::identifiant.data(),
-                                       static_cast<qsizetype>(configuration::identifiant.size()));
-    const auto proprietaire = bus.interface()->servicePid(nom);
+    const auto proprietaire = bus.interface()->servicePid(InstanceUniqueDbus::nom_service());
     if (!proprietaire.isValid()) {
         return false;
     }
@@ -137,7 +140,7 @@ bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& prog
 // Waits for the new version to show that it runs; its failure, otherwise.
 std::optional<std::string> preuve(pid_t enfant, const fs::path& programme) {
     const auto bus = QDBusConnection::sessionBus();
-    const auto nom = std::string(configuration::identifiant);
+    const auto nom = InstanceUniqueDbus::nom_service().toStdString();
     const auto limite = horloge::now() + preuve_demarrage;
     while (true) {
         if (bus.isConnected() && nom_pris_par(bus, enfant, programme)) {
@@ -172,15 +175,11 @@ std::optional<std::string> integrer(const Bascule& bascule) {
     if (!enfant) {
         return enfant.error();
     }
-    const auto limite = horloge::now() + integration_max;
-    while (horloge::now() < limite) {
-        if (auto fin = fin_enfant(*enfant)) {
-            if (WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) {
-                return std::nullopt;
-            }
-            return "installer.sh " + decrire_fin(*fin);
+    if (const auto fin = attendre_enfant(*enfant, integration_max)) {
+        if (WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) {
+            return std::nullopt;
         }
-        std::this_thread::sleep_for(pas);
+        return "installer.sh " + decrire_fin(*fin);
     }
     arreter_groupe(*enfant);
     return "installer.sh arrêté après " + std::to_string(integration_max.count()) + " s";

@@ -14,18 +14,21 @@
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const bool formes = arguments.size() >= 6 && arguments[1].starts_with('/') &&
-                        plateforme::nom_de_version(arguments[2]) &&
-                        plateforme::nom_de_version(arguments[3]) &&
-                        plateforme::nom_de_version(arguments[4]);
-    int pid = 0;
-    const auto& texte_pid = formes ? arguments[5] : arguments[0];
-    const auto lu = std::from_chars(texte_pid.data(), texte_pid.data() + texte_pid.size(), pid);
-    if (!formes || lu.ec != std::errc() || lu.ptr != texte_pid.data() + texte_pid.size() ||
-        pid <= 0) {
+    const auto usage = [] {
         std::cerr << "usage: telephone-bureau-bascule ROOT PREVIOUS NEW PROGRAM PID [ARGUMENT...]"
                   << std::endl;
         return 2;
+    };
+    if (arguments.size() < 6 || !arguments[1].starts_with('/') ||
+        !plateforme::nom_de_version(arguments[2]) || !plateforme::nom_de_version(arguments[3]) ||
+        !plateforme::nom_de_version(arguments[4])) {
+        return usage();
+    }
+    const auto& texte_pid = arguments[5];
+    int pid = 0;
+    if (const auto lu = std::from_chars(texte_pid.data(), texte_pid.data() + texte_pid.size(), pid);
+        lu.ec != std::errc() || lu.ptr != texte_pid.data() + texte_pid.size() || pid <= 0) {
+        return usage();
     }
     const plateforme::Bascule bascule{
         arguments[1], arguments[2],
