@@ -556,6 +556,17 @@ def main():
     infos = machine()
     dire(f"Machine : {infos}")
     banc = Banc()
+    if sys.argv[1:] == ["endurance"]:
+        import endurance  # noqa: PLC0415 - beside this file
+        try:
+            dire("Endurance")
+            releves = endurance.endurance(banc, memoire_kio, processus_de_session, dire)
+        finally:
+            banc.arreter()
+        charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
+        dire()
+        dire(endurance.ecrire(releves, RAPPORTS, infos, charge_fin))
+        return 0
     if sys.argv[1:] == ["isolation"]:
         try:
             dire("5. Isolation stricte des sites")

@@ -1,6 +1,6 @@
 // URL parsing speed over the web-platform-tests inputs and over realistic https addresses; the
 // counters give URLs parsed per second and input bytes per second.
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <benchmark/benchmark.h>
 #include <fstream>

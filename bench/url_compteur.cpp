@@ -2,7 +2,7 @@
 // file of URLs, one a line, and with "analyser" parses and serialises each line once. Without
 // it, it does everything else (reading, the loop, the checksum), so the difference of the two
 // runs' instruction counts is the parser's and serialiser's cost alone.
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,6 +1,6 @@
 // Any JSON text as a command's arguments: every reader answers, and a refusal names its command.
-#include "logique/arguments_pont.h"
-#include "logique/json_strict.h"
+#include "logique/pont/arguments_pont.h"
+#include "logique/texte/json_strict.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any text as an update manifest: an error, or a manifest whose version, url and signature are
 // usable as they are; the same text as a version never breaks the ordering's reflexivity.
-#include "logique/manifeste.h"
-#include "logique/minisign.h"
-#include "logique/version.h"
+#include "logique/mise_a_jour/manifeste.h"
+#include "logique/mise_a_jour/minisign.h"
+#include "logique/mise_a_jour/version.h"
 
 #include <cstddef>
 #include <cstdint>

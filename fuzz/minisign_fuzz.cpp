@@ -1,6 +1,6 @@
 // Any text read as a minisign public key and as a signature: parsing never crashes, and a
 // signature that parses can be checked against a key that parses.
-#include "logique/minisign.h"
+#include "logique/mise_a_jour/minisign.h"
 
 #include <cstddef>
 #include <cstdint>

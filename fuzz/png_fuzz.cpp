@@ -1,6 +1,6 @@
 // Any bytes: the PNG decoder returns an error or an RGBA image of a size it allows, never
 // crashes, and releases everything on its error paths (libpng's longjmp included).
-#include "logique/png.h"
+#include "logique/image/png.h"
 
 #include <cstddef>
 #include <cstdint>

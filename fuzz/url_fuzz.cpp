@@ -2,7 +2,7 @@
 // URL: the serialiser's "/." for a null host and a path starting with "//" is what makes it so.
 // The input is "<base>\n<relative>" when it holds a line feed (the parser drops line feeds from
 // URLs anyway), else a URL parsed alone.
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The one command handler behind the bridge: the caller's origin is checked before anything runs,
 // then the arguments are read in their fixed order, then the command acts.
 #include "coque/application.h"
-#include "logique/acces_pont.h"
 #include "logique/adresse.h"
-#include "logique/json_strict.h"
-#include "logique/resultats_pont.h"
-#include "logique/texte_json.h"
+#include "logique/pont/acces_pont.h"
+#include "logique/pont/resultats_pont.h"
+#include "logique/texte/json_strict.h"
+#include "logique/texte/texte_json.h"
 #include "telephone/configuration.h"
 
 #include <algorithm>

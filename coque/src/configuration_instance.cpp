@@ -3,8 +3,8 @@
 // network, the files on a worker, the grant and the window on the UI thread again.
 #include "coque/application.h"
 #include "logique/adresse.h"
-#include "logique/texte.h"
-#include "logique/texte_json.h"
+#include "logique/texte/texte_json.h"
+#include "logique/texte/utf8.h"
 
 namespace coque {
 namespace {

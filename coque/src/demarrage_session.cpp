@@ -1,6 +1,6 @@
 // Launch at sign-in: the desktop holds the registration; the program asks it every time.
 #include "coque/application.h"
-#include "logique/texte_journal.h"
+#include "logique/texte/texte_journal.h"
 
 namespace coque {
 

@@ -1,9 +1,9 @@
 // The main window as the rest of the shell sees it: bringing it to the user, its display name.
 #include "coque/application.h"
 #include "logique/adresse.h"
-#include "logique/texte.h"
-#include "logique/textes.h"
-#include "logique/url.h"
+#include "logique/texte/catalogue.h"
+#include "logique/texte/utf8.h"
+#include "logique/url/url.h"
 
 namespace coque {
 

@@ -3,9 +3,9 @@
 // extension), a hidden window could only come back by launching the program again: it is
 // minimised instead, and stays in the dock or task bar.
 #include "coque/application.h"
-#include "logique/notification.h"
-#include "logique/texte_journal.h"
-#include "logique/textes.h"
+#include "logique/texte/catalogue.h"
+#include "logique/texte/notification.h"
+#include "logique/texte/texte_journal.h"
 
 #include <utility>
 

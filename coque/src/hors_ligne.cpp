@@ -2,9 +2,9 @@
 #include "logique/hors_ligne.h"
 
 #include "coque/application.h"
-#include "logique/acces_pont.h"
 #include "logique/adresse.h"
-#include "logique/origines_coque.h"
+#include "logique/pont/acces_pont.h"
+#include "logique/pont/origines_coque.h"
 
 namespace coque {
 namespace {

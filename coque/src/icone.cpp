@@ -1,9 +1,9 @@
 // The notification-area icon: image with its status dot, tooltip and menu, always rebuilt from
 // the shared state, and what its menu entries do.
 #include "coque/application.h"
-#include "logique/origines_coque.h"
-#include "logique/pastille.h"
-#include "logique/textes.h"
+#include "logique/image/pastille.h"
+#include "logique/pont/origines_coque.h"
+#include "logique/texte/catalogue.h"
 
 namespace coque {
 

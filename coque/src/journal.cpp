@@ -1,6 +1,6 @@
 #include "coque/journal.h"
 
-#include "logique/texte_journal.h"
+#include "logique/texte/texte_journal.h"
 
 #include <QFile>
 #include <string>

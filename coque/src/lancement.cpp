@@ -4,11 +4,11 @@
 #include "coque/magasin_reglages.h"
 #include "coque/schemas_url.h"
 #include "logique/adresse.h"
+#include "logique/image/reduction.h"
 #include "logique/lien_appel.h"
-#include "logique/origines_coque.h"
-#include "logique/reduction.h"
-#include "logique/resultats_pont.h"
-#include "logique/texte.h"
+#include "logique/pont/origines_coque.h"
+#include "logique/pont/resultats_pont.h"
+#include "logique/texte/utf8.h"
 #include "telephone/configuration.h"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 // The account language reported by the softphone: kept in memory and in the settings.
 #include "coque/application.h"
-#include "logique/texte_journal.h"
+#include "logique/texte/texte_journal.h"
 
 namespace coque {
 

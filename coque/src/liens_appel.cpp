@@ -2,7 +2,7 @@
 // is told to come and get it.
 #include "coque/application.h"
 #include "logique/lien_appel.h"
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 namespace coque {
 

@@ -4,9 +4,9 @@
 #include "coque/fichier_durable.h"
 #include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
-#include "logique/png.h"
-#include "logique/reduction.h"
-#include "logique/texte_journal.h"
+#include "logique/image/png.h"
+#include "logique/image/reduction.h"
+#include "logique/texte/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <filesystem>

@@ -2,9 +2,9 @@
 // each pass; a newer version is downloaded and verified at once, but installed only when no call
 // is in progress. The system's package manager updates the other installations.
 #include "coque/application.h"
-#include "logique/manifeste.h"
-#include "logique/paquet_signe.h"
-#include "logique/texte_journal.h"
+#include "logique/mise_a_jour/manifeste.h"
+#include "logique/mise_a_jour/paquet_signe.h"
+#include "logique/texte/texte_journal.h"
 #include "telephone/configuration.h"
 
 #include <chrono>

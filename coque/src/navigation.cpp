@@ -1,9 +1,9 @@
 // What the web view may load, what goes to the desktop, and to whom the bridge is open.
 #include "coque/application.h"
-#include "logique/acces_pont.h"
 #include "logique/adresse.h"
 #include "logique/mailto.h"
-#include "logique/texte_journal.h"
+#include "logique/pont/acces_pont.h"
+#include "logique/texte/texte_journal.h"
 
 namespace coque {
 namespace {

@@ -1,9 +1,9 @@
 // Incoming calls: bring the window forward, ask for attention and, unless the user is already
 // looking at the window, show a notification whose actions answer or refuse the call.
 #include "coque/application.h"
-#include "logique/notification.h"
-#include "logique/signal.h"
-#include "logique/texte_journal.h"
+#include "logique/pont/signal.h"
+#include "logique/texte/notification.h"
+#include "logique/texte/texte_journal.h"
 
 namespace coque {
 

@@ -1,6 +1,6 @@
 #include "coque/schemas_url.h"
 
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 namespace coque {
 

@@ -1,6 +1,6 @@
 // Signals to the softphone page: a DOM event carrying only the kind of action.
 #include "coque/application.h"
-#include "logique/texte_journal.h"
+#include "logique/texte/texte_journal.h"
 
 namespace coque {
 

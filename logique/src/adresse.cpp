@@ -1,6 +1,6 @@
 #include "logique/adresse.h"
 
-#include "logique/texte.h"
+#include "logique/texte/utf8.h"
 
 namespace logique {
 namespace {

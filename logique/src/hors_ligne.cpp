@@ -1,8 +1,8 @@
 #include "logique/hors_ligne.h"
 
-#include "logique/origines_coque.h"
-#include "logique/pourcent.h"
-#include "logique/textes.h"
+#include "logique/pont/origines_coque.h"
+#include "logique/texte/catalogue.h"
+#include "logique/url/pourcent.h"
 
 #include <algorithm>
 

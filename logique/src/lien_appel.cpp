@@ -1,6 +1,6 @@
 #include "logique/lien_appel.h"
 
-#include "logique/texte.h"
+#include "logique/texte/utf8.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "logique/mailto.h"
 
-#include "logique/pourcent.h"
-#include "logique/texte.h"
+#include "logique/texte/utf8.h"
+#include "logique/url/pourcent.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "logique/marque.h"
 
-#include "logique/json_strict.h"
+#include "logique/texte/json_strict.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "logique/adresse.h"
 #include "logique/lien_appel.h"
-#include "logique/origines_coque.h"
-#include "logique/texte.h"
+#include "logique/pont/origines_coque.h"
+#include "logique/texte/utf8.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "logique/reglages.h"
 
-#include "logique/json_strict.h"
-#include "logique/texte_json.h"
+#include "logique/texte/json_strict.h"
+#include "logique/texte/texte_json.h"
 
 namespace logique {
 

@@ -1,6 +1,6 @@
 // Setting up the portal and refreshing the operator's brand, against a fake network.
 #include "faux.h"
-#include "logique/png.h"
+#include "logique/image/png.h"
 #include "logique/reglages.h"
 
 #include <atomic>

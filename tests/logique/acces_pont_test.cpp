@@ -1,4 +1,4 @@
-#include "logique/acces_pont.h"
+#include "logique/pont/acces_pont.h"
 
 #include <gtest/gtest.h>
 

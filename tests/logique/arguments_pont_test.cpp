@@ -1,4 +1,4 @@
-#include "logique/arguments_pont.h"
+#include "logique/pont/arguments_pont.h"
 
 #include <gtest/gtest.h>
 

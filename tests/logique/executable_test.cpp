@@ -1,6 +1,6 @@
 // Whether an update package is a program for this machine: the test's own executable is one,
 // and each change to its header that makes it another machine's, or no program, is refused.
-#include "logique/executable.h"
+#include "logique/mise_a_jour/executable.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

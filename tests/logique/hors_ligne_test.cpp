@@ -1,7 +1,7 @@
 #include "logique/hors_ligne.h"
-#include "logique/pourcent.h"
-#include "logique/textes.h"
-#include "logique/url.h"
+#include "logique/texte/catalogue.h"
+#include "logique/url/pourcent.h"
+#include "logique/url/url.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,4 +1,4 @@
-#include "logique/langue.h"
+#include "logique/texte/langue.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
 #include "encodage_base64.h"
-#include "logique/manifeste.h"
+#include "logique/mise_a_jour/manifeste.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Cross-check with the reference minisign tool: keys and signatures it makes are accepted, and
 // any change to what it signed is refused.
 #include "encodage_base64.h"
-#include "logique/minisign.h"
+#include "logique/mise_a_jour/minisign.h"
 
 #include <cstdlib>
 #include <filesystem>

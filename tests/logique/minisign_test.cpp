@@ -1,5 +1,5 @@
 #include "encodage_base64.h"
-#include "logique/minisign.h"
+#include "logique/mise_a_jour/minisign.h"
 #include "telephone/configuration.h"
 
 #include <filesystem>

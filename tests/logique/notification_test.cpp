@@ -1,4 +1,4 @@
-#include "logique/notification.h"
+#include "logique/texte/notification.h"
 
 #include <gtest/gtest.h>
 #include <string>

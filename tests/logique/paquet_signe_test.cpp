@@ -1,5 +1,5 @@
 // The version and platform a package's trusted comment names.
-#include "logique/paquet_signe.h"
+#include "logique/mise_a_jour/paquet_signe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "logique/pastille.h"
+#include "logique/image/pastille.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "logique/png.h"
+#include "logique/image/png.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "logique/portee_pont.h"
+#include "logique/pont/portee_pont.h"
 
 #include <gtest/gtest.h>
 

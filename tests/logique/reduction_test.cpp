@@ -1,5 +1,5 @@
 // Scaling the operator's icon down: sizes, colours kept, averaging by area with alpha.
-#include "logique/reduction.h"
+#include "logique/image/reduction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "logique/json_strict.h"
-#include "logique/resultats_pont.h"
+#include "logique/pont/resultats_pont.h"
+#include "logique/texte/json_strict.h"
 
 #include <gtest/gtest.h>
 

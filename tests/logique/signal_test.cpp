@@ -1,4 +1,4 @@
-#include "logique/signal.h"
+#include "logique/pont/signal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Log lines cannot be forged or flooded by outside text.
-#include "logique/texte_journal.h"
+#include "logique/texte/texte_journal.h"
 
 #include <gtest/gtest.h>
 

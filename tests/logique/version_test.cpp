@@ -1,4 +1,4 @@
-#include "logique/version.h"
+#include "logique/mise_a_jour/version.h"
 
 #include <gtest/gtest.h>
 #include <string>

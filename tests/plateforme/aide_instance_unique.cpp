@@ -1,8 +1,8 @@
 // A separate launch of the program's single-instance guard, for the tests. Prints "premiere",
 // "seconde" or "erreur : ..." on its first line. With --servir as first argument, a first copy
 // stays up and prints each handed-over launch as "recu <arguments separated by |> @ <folder>".
-#include "instance_unique_dbus.h"
-#include "jeton_activation.h"
+#include "bus/instance_unique_dbus.h"
+#include "fenetre/jeton_activation.h"
 
 #include <QCoreApplication>
 #include <filesystem>

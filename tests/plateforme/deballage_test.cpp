@@ -1,6 +1,6 @@
 // Unpacking a release archive as a new version, with real archives made by tar in a temporary
 // folder: a whole release lands in versions/<v>, anything else is refused and leaves nothing.
-#include "deballage.h"
+#include "mise_a_jour/deballage.h"
 
 #include <QTemporaryDir>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Launch at sign-in as an XDG autostart entry: the Exec line, the reading of entries switched
 // off by the desktop, and the real file in a temporary configuration folder.
-#include "demarrage_xdg.h"
-#include "entree_autostart.h"
+#include "systeme/demarrage_xdg.h"
+#include "systeme/entree_autostart.h"
 
 #include <QTemporaryDir>
 #include <cstdlib>

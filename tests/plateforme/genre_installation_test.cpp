@@ -1,6 +1,6 @@
 // Which kind of installation the program runs from, read from dpkg's file lists as dpkg writes
 // them, in a temporary folder.
-#include "genre_installation.h"
+#include "mise_a_jour/genre_installation.h"
 
 #include <QTemporaryDir>
 #include <filesystem>

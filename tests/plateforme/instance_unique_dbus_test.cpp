@@ -1,6 +1,6 @@
 // The single-instance guard between real processes on the private bus.
+#include "bus/instance_unique_dbus.h"
 #include "bus_de_test.h"
-#include "instance_unique_dbus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -135,7 +135,7 @@ TEST_F(InstanceUniqueDbusTest, InterfaceServieConformeALaDescription) {
                                          QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                          QStringLiteral("Introspect"));
     const QString interface = QStringLiteral("fr.telephone.bureau.InstanceUnique");
-    QFile description(QStringLiteral(SOURCES_DIR "/plateforme/linux/dbus/") + interface +
+    QFile description(QStringLiteral(SOURCES_DIR "/plateforme/linux/bus/") + interface +
                       QStringLiteral(".xml"));
     ASSERT_TRUE(description.open(QIODevice::ReadOnly));
     const auto decrites =

@@ -1,6 +1,6 @@
 // Notifications against a notification server played by the test on the private bus.
+#include "bus/notifications_dbus.h"
 #include "bus_de_test.h"
-#include "notifications_dbus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 // The program's file replaced on disk as dpkg replaces it (a new file renamed over it), in a
 // temporary folder, with the real inotify watch.
-#include "surveillance_programme.h"
+#include "mise_a_jour/surveillance_programme.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // The tray icon against a panel played by the test: a StatusNotifierWatcher that records the
 // items registering with it, and a host that reads the item and its menu and clicks them.
 #include "bus_de_test.h"
-#include "types_sni.h"
-#include "zone_sni.h"
+#include "zone/types_sni.h"
+#include "zone/zone_sni.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -379,7 +379,7 @@ QString lire(const QString& chemin) {
 
 TEST_F(ZoneSniTest, InterfacesServiesConformesAuxDescriptions) {
     ASSERT_TRUE(zone_.creer(apparence_de_depart(), gestionnaires()));
-    const QString dossier = QStringLiteral(SOURCES_DIR "/plateforme/linux/dbus/");
+    const QString dossier = QStringLiteral(SOURCES_DIR "/plateforme/linux/zone/");
     for (const auto& [chemin, interface] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("/StatusNotifierItem"), interface_sni},
              {QStringLiteral("/MenuBar"), interface_menu}}) {

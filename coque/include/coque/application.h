@@ -16,10 +16,10 @@
 #include "coque/pont.h"
 #include "coque/systeme.h"
 #include "coque/zone_notification.h"
-#include "logique/arguments_pont.h"
 #include "logique/marque.h"
 #include "logique/navigation.h"
-#include "logique/signal.h"
+#include "logique/pont/arguments_pont.h"
+#include "logique/pont/signal.h"
 
 #include <expected>
 #include <functional>

@@ -5,13 +5,13 @@
 
 #include "coque/notifications.h"
 #include "coque/verrouille.h"
-#include "logique/langue.h"
+#include "logique/image/png.h"
 #include "logique/navigation.h"
-#include "logique/png.h"
 #include "logique/reglages.h"
 #include "logique/reprise_page.h"
 #include "logique/statut_ligne.h"
-#include "logique/url.h"
+#include "logique/texte/langue.h"
+#include "logique/url/url.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // origin the shell trusts, or a short failure code for the first-run page.
 #pragma once
 
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <expected>
 #include <string>

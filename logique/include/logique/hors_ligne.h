@@ -1,7 +1,7 @@
 // While the portal cannot be reached: when to try again, and the address of the page that says so.
 #pragma once
 
-#include "logique/langue.h"
+#include "logique/texte/langue.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // send on the user's behalf, so they are left out.
 #pragma once
 
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <string>
 

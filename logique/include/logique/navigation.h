@@ -2,7 +2,7 @@
 // load it, hand it to the system, dial it, or refuse it.
 #pragma once
 
-#include "logique/url.h"
+#include "logique/url/url.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // under. Kept as tested logic for a Windows layer; the Linux program does not use it.
 #include "logique/windows/toast.h"
 
-#include "logique/notification.h"
+#include "logique/texte/notification.h"
 
 namespace logique::windows {
 namespace {

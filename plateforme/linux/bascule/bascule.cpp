@@ -1,7 +1,7 @@
 #include "bascule.h"
 
-#include "installation_utilisateur.h"
-#include "instance_unique_dbus.h"
+#include "mise_a_jour/installation_utilisateur.h"
+#include "telephone/configuration.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -124,7 +124,8 @@ void arreter_groupe(pid_t enfant) {
 // True when the program's name on the bus is held by the new version: the child itself, or a
 // copy of the new program started meanwhile (a call link), to which the child handed over.
 bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& programme) {
-    const auto proprietaire = bus.interface()->servicePid(InstanceUniqueDbus::nom_service());
+    const auto proprietaire = bus.interface()->servicePid(QString::fromUtf8(
+        configuration::nom_bus.data(), static_cast<qsizetype>(configuration::nom_bus.size())));
     if (!proprietaire.isValid()) {
         return false;
     }
@@ -140,7 +141,7 @@ bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& prog
 // Waits for the new version to show that it runs; its failure, otherwise.
 std::optional<std::string> preuve(pid_t enfant, const fs::path& programme) {
     const auto bus = QDBusConnection::sessionBus();
-    const auto nom = InstanceUniqueDbus::nom_service().toStdString();
+    const auto nom = std::string(configuration::nom_bus);
     const auto limite = horloge::now() + preuve_demarrage;
     while (true) {
         if (bus.isConnected() && nom_pris_par(bus, enfant, programme)) {

@@ -4,9 +4,9 @@
 // the program's file name in bin/, PID the previous program (ending), ARGUMENT what the program
 // is started with. It outlives the program that started it; see bascule.h.
 #include "bascule.h"
-#include "dossiers_xdg.h"
-#include "installation_utilisateur.h"
-#include "systeme_qt.h"
+#include "mise_a_jour/installation_utilisateur.h"
+#include "systeme/dossiers_xdg.h"
+#include "systeme/horloge_systeme.h"
 
 #include <QCoreApplication>
 #include <charconv>

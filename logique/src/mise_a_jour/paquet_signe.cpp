@@ -1,0 +1,92 @@
+#include "logique/mise_a_jour/paquet_signe.h"
+
+#include "logique/mise_a_jour/minisign.h"
+#include "logique/mise_a_jour/version.h"
+
+#include <optional>
+
+namespace logique {
+namespace {
+
+// Sets `champ` once; a second field of the same name makes the comment ambiguous.
+bool noter(std::optional<std::string>& champ, std::string_view valeur) {
+    if (champ) {
+        return false;
+    }
+    champ = std::string(valeur);
+    return true;
+}
+
+} // namespace
+
+std::expected<PaquetSigne, std::string> lire_commentaire_paquet(std::string_view commentaire) {
+    std::optional<std::string> version;
+    std::optional<std::string> plateforme;
+    while (true) {
+        const auto fin = commentaire.find('\t');
+        const auto champ = commentaire.substr(0, fin);
+        const auto deux_points = champ.find(':');
+        if (deux_points != std::string_view::npos) {
+            const auto nom = champ.substr(0, deux_points);
+            const auto valeur = champ.substr(deux_points + 1);
+            if ((nom == "version" && !noter(version, valeur)) ||
+                (nom == "plateforme" && !noter(plateforme, valeur))) {
+                return std::unexpected("package signature names \"" + std::string(nom) +
+                                       "\" twice");
+            }
+        }
+        if (fin == std::string_view::npos) {
+            break;
+        }
+        commentaire.remove_prefix(fin + 1);
+    }
+    if (!version || !plateforme) {
+        return std::unexpected(std::string("package signature names no ") +
+                               (!version ? "version" : "platform"));
+    }
+    if (!lire_version(*version)) {
+        return std::unexpected("package signature names an invalid version: \"" + *version + "\"");
+    }
+    return PaquetSigne{std::move(*version), std::move(*plateforme)};
+}
+
+std::expected<PaquetSigne, std::string> verifier_paquet(const AttentePaquet& attente,
+                                                        std::string_view signature,
+                                                        std::span<const std::uint8_t> paquet) {
+    const auto cle = lire_cle_minisign(attente.cle_publique);
+    if (!cle) {
+        return std::unexpected(cle.error());
+    }
+    const auto lue = lire_signature_minisign(signature);
+    if (!lue) {
+        return std::unexpected(lue.error());
+    }
+    if (auto verifiee = verifier_minisign(*cle, *lue, paquet); !verifiee) {
+        return std::unexpected(verifiee.error());
+    }
+    auto signe = lire_commentaire_paquet(lue->commentaire_de_confiance);
+    if (!signe) {
+        return std::unexpected(signe.error());
+    }
+    if (signe->plateforme != attente.plateforme) {
+        return std::unexpected("package signed for platform " + signe->plateforme + ", not " +
+                               std::string(attente.plateforme));
+    }
+    const auto version = *lire_version(signe->version);
+    const auto courante = lire_version(attente.version_courante);
+    if (!courante) {
+        return std::unexpected("running version: " + courante.error());
+    }
+    if (std::is_lteq(comparer_versions(version, *courante))) {
+        return std::unexpected("package signed for version " + signe->version +
+                               ", not newer than " + std::string(attente.version_courante));
+    }
+    const auto annoncee = lire_version(attente.version_annoncee);
+    if (!annoncee || std::is_neq(comparer_versions(version, *annoncee))) {
+        return std::unexpected("package signed for version " + signe->version +
+                               ", not the announced " + std::string(attente.version_annoncee));
+    }
+    return signe;
+}
+
+} // namespace logique

@@ -1,0 +1,172 @@
+#include "instance_unique_dbus.h"
+
+#include "fenetre/jeton_activation.h"
+#include "systeme/fil_principal.h"
+#include "telephone/configuration.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace plateforme {
+namespace {
+
+const QString interface_instance = QStringLiteral("fr.telephone.bureau.InstanceUnique");
+// The running copy answers from its event loop; it may be busy starting its web engine.
+constexpr int delai_transmission_ms = 10000;
+
+QStringList liste_qt(const std::vector<std::string>& textes) {
+    QStringList liste;
+    liste.reserve(static_cast<qsizetype>(textes.size()));
+    for (const auto& texte : textes) {
+        liste.push_back(QString::fromStdString(texte));
+    }
+    return liste;
+}
+
+} // namespace
+
+AdaptateurInstance::AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance)
+    : QDBusAbstractAdaptor(porteur), instance_(instance) {}
+
+void AdaptateurInstance::SecondeInstance(const QStringList& arguments, const QString& repertoire,
+                                         const QString& jeton_activation) {
+    std::vector<std::string> textes;
+    textes.reserve(static_cast<std::size_t>(arguments.size()));
+    for (const auto& argument : arguments) {
+        textes.push_back(argument.toStdString());
+    }
+    instance_.recevoir({std::move(textes), repertoire.toStdString(), jeton_activation});
+}
+
+InstanceUniqueDbus::InstanceUniqueDbus(QString jeton_activation)
+    : connexion_(QDBusConnection::sessionBus()), jeton_activation_(std::move(jeton_activation)) {}
+
+InstanceUniqueDbus::~InstanceUniqueDbus() {
+    liberer();
+}
+
+QString InstanceUniqueDbus::nom_service() {
+    return QString::fromUtf8(configuration::nom_bus.data(),
+                             static_cast<qsizetype>(configuration::nom_bus.size()));
+}
+
+QString InstanceUniqueDbus::chemin_objet() {
+    // Path elements take letters, digits and "_" only.
+    auto chemin = QLatin1Char('/') + nom_service();
+    chemin.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+    return chemin;
+}
+
+std::expected<bool, std::string>
+InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
+                            const std::string& repertoire) {
+    if (!connexion_.isConnected()) {
+        return std::unexpected("bus de session indisponible : " +
+                               connexion_.lastError().message().toStdString());
+    }
+    if (nom_pris_) {
+        return true;
+    }
+    // The object is in place before the name is ours, so that a launch arriving right after
+    // finds it.
+    if (!porteur_) {
+        porteur_ = std::make_unique<QObject>();
+        new AdaptateurInstance(porteur_.get(), *this);
+        if (!connexion_.registerObject(chemin_objet(), porteur_.get(),
+                                       QDBusConnection::ExportAdaptors)) {
+            porteur_.reset();
+            return std::unexpected("objet " + chemin_objet().toStdString() +
+                                   " non exporté sur le bus");
+        }
+    }
+    // Two tries: the running copy may end between our request and our call.
+    for (int essai = 0; essai < 2; ++essai) {
+        const auto demande = connexion_.interface()->registerService(
+            nom_service(), QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+        if (!demande.isValid()) {
+            retirer_objet();
+            return std::unexpected("nom " + nom_service().toStdString() +
+                                   " non obtenu : " + demande.error().message().toStdString());
+        }
+        if (demande.value() == QDBusConnectionInterface::ServiceRegistered) {
+            nom_pris_ = true;
+            return true;
+        }
+        auto transmission = QDBusMessage::createMethodCall(
+            nom_service(), chemin_objet(), interface_instance, QStringLiteral("SecondeInstance"));
+        transmission << liste_qt(arguments) << QString::fromStdString(repertoire)
+                     << jeton_activation_;
+        const auto reponse = connexion_.call(transmission, QDBus::Block, delai_transmission_ms);
+        if (reponse.type() == QDBusMessage::ReplyMessage) {
+            retirer_objet();
+            return false;
+        }
+        if (essai == 1 || connexion_.interface()->isServiceRegistered(nom_service())) {
+            retirer_objet();
+            return std::unexpected("copie en cours injoignable : " +
+                                   reponse.errorMessage().toStdString());
+        }
+    }
+    retirer_objet();
+    return std::unexpected(std::string("copie en cours injoignable"));
+}
+
+void InstanceUniqueDbus::sur_seconde_instance(
+    std::function<void(std::vector<std::string>, std::string)> f) {
+    {
+        const std::scoped_lock verrou(verrou_);
+        gestionnaire_ = std::move(f);
+    }
+    if (porteur_) {
+        sur_fil_principal([this] { distribuer(); }, porteur_.get());
+    }
+}
+
+void InstanceUniqueDbus::recevoir(Lancement lancement) {
+    {
+        const std::scoped_lock verrou(verrou_);
+        en_attente_.push_back(std::move(lancement));
+    }
+    // Queued: the launching process gets its answer, and ends, before the window work starts.
+    sur_fil_principal([this] { distribuer(); }, porteur_.get());
+}
+
+void InstanceUniqueDbus::distribuer() {
+    std::function<void(std::vector<std::string>, std::string)> gestionnaire;
+    std::vector<Lancement> lancements;
+    {
+        const std::scoped_lock verrou(verrou_);
+        if (!gestionnaire_) {
+            return; // kept until a handler is installed
+        }
+        gestionnaire = gestionnaire_;
+        lancements.swap(en_attente_);
+    }
+    for (auto& lancement : lancements) {
+        avec_jeton_activation(lancement.jeton_activation, [&] {
+            gestionnaire(std::move(lancement.arguments), std::move(lancement.repertoire));
+        });
+    }
+}
+
+bool InstanceUniqueDbus::bus_joint() const {
+    return connexion_.isConnected();
+}
+
+void InstanceUniqueDbus::liberer() {
+    if (nom_pris_) {
+        connexion_.unregisterService(nom_service());
+        nom_pris_ = false;
+    }
+    retirer_objet();
+}
+
+void InstanceUniqueDbus::retirer_objet() {
+    if (porteur_) {
+        connexion_.unregisterObject(chemin_objet());
+        porteur_.reset();
+    }
+}
+
+} // namespace plateforme

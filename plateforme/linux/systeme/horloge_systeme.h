@@ -1,0 +1,13 @@
+// The system's wall clock, as the core's clock facility.
+#pragma once
+
+#include "coque/horloge.h"
+
+namespace plateforme {
+
+class HorlogeSysteme final : public coque::Horloge {
+public:
+    std::int64_t secondes_unix() const override;
+};
+
+} // namespace plateforme

@@ -1,0 +1,75 @@
+#include "systeme_qt.h"
+
+#include "conversions.h"
+#include "coque/ligne_commande.h"
+#include "fil_principal.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QProcess>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+
+namespace plateforme {
+
+void ExecuteurQt::lancer(std::function<void()> tache) {
+    QThreadPool::globalInstance()->start(std::move(tache));
+}
+
+void ExecuteurQt::sur_fil_principal(std::function<void()> tache) {
+    plateforme::sur_fil_principal(std::move(tache));
+}
+
+void ExecuteurQt::apres(std::chrono::milliseconds delai, std::function<void()> tache) {
+    // The timer lives on the UI thread and blocks nothing; the task itself runs on a worker.
+    // Precise: Qt's default for long delays may fire up to 5 % early, and a wait of 30 seconds
+    // means 30 seconds.
+    sur_fil_principal([this, delai, tache = std::move(tache)]() mutable {
+        QTimer::singleShot(
+            delai, Qt::PreciseTimer, QCoreApplication::instance(),
+            [this, tache = std::move(tache)]() mutable { lancer(std::move(tache)); });
+    });
+}
+
+std::expected<void, std::string> OuvreurBureau::ouvrir(const std::string& adresse) {
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(adresse), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return std::unexpected(url.errorString().toStdString());
+    }
+    if (!QDesktopServices::openUrl(url)) {
+        return std::unexpected(std::string("aucun programme ne peut ouvrir cette adresse"));
+    }
+    return {};
+}
+
+std::vector<std::string> ProcessusQt::langues_preferees() const {
+    // Follows LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, most preferred first.
+    std::vector<std::string> langues;
+    for (const auto& langue : QLocale::system().uiLanguages()) {
+        langues.push_back(langue.toStdString());
+    }
+    return langues;
+}
+
+void ProcessusQt::quitter(int code) {
+    plateforme::sur_fil_principal([code] { QCoreApplication::exit(code); });
+}
+
+void ProcessusQt::relancer() {
+    plateforme::sur_fil_principal([this] {
+        // The new process must find the name free, or it would hand over to this one.
+        instance_.liberer();
+        // Never a call link that started this run: it would dial again.
+        QStringList arguments;
+        for (const auto& argument : coque::arguments_de_relance(arguments_)) {
+            arguments << en_qstring(argument);
+        }
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+        QCoreApplication::exit(0);
+    });
+}
+
+} // namespace plateforme
