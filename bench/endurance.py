@@ -22,9 +22,11 @@ import statistics
 import time
 
 from harnais.attente import attendre
+from processus import genre_processus
 
 APPELS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE", "1000"))
 ETATS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_ETATS", "10000"))
+DUREE_APPEL_MS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_DUREE_MS", "1000"))
 PAS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_PAS", "100"))
 # The growth goal of the main process after the first PAS calls, in MiB per 1,000 calls.
 BUT_CROISSANCE_MIO = 2.0
@@ -37,7 +39,30 @@ await window.coque.invoke('bureau_appel_entrant',
 return debut;
 """
 
-_EN_APPEL = "await window.coque.invoke('bureau_etat', {ligne: 'pret', manques: 0, en_appel: true});"
+# The call itself, as a softphone carries one: the microphone opened, its sound sent through a
+# peer connection and played from the other end, for DUREE_APPEL_MS; then all of it closed.
+_EN_APPEL = """
+await window.coque.invoke('bureau_etat', {ligne: 'pret', manques: 0, en_appel: true});
+const flux = await navigator.mediaDevices.getUserMedia({audio: true});
+const a = new RTCPeerConnection(), b = new RTCPeerConnection();
+a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
+b.onicecandidate = (e) => e.candidate && a.addIceCandidate(e.candidate);
+const recu = new Promise((fin) => { b.ontrack = (e) => fin(e.streams[0]); });
+flux.getTracks().forEach((piste) => a.addTrack(piste, flux));
+await a.setLocalDescription(await a.createOffer());
+await b.setRemoteDescription(a.localDescription);
+await b.setLocalDescription(await b.createAnswer());
+await a.setRemoteDescription(b.localDescription);
+const son = new Audio();
+son.srcObject = await recu;
+await son.play();
+await new Promise((fin) => setTimeout(fin, %d));
+son.pause();
+son.srcObject = null;
+flux.getTracks().forEach((piste) => piste.stop());
+a.close();
+b.close();
+"""
 
 _FIN = """
 await window.coque.invoke('bureau_fin_appel', {});
@@ -135,7 +160,12 @@ def _nom_unique(banc):
 
 def _releve(banc, programme, nom_unique, appels, delais, memoire_kio, processus_de_session):
     pid = programme.pid
-    arbre = memoire_kio(processus_de_session(pid))
+    pids = processus_de_session(pid)
+    arbre = memoire_kio(pids)
+    par_genre = {}
+    for autre in pids:
+        genre = genre_processus(autre, pid)
+        par_genre[genre] = par_genre.get(genre, 0) + memoire_kio([autre])["Pss"] / 1024
     principal = memoire_kio([pid])
     return {
         "appels": appels,
@@ -147,6 +177,7 @@ def _releve(banc, programme, nom_unique, appels, delais, memoire_kio, processus_
         "regles_dbus": _regles_dbus(banc, nom_unique),
         "notifications_ouvertes": len(banc.notifications.affichees()),
         "vers_notify_ms": statistics.median(delais) if delais else float("nan"),
+        "pss_par_genre_mio": par_genre,
     }
 
 
@@ -164,7 +195,7 @@ def _un_appel(banc, programme, fenetre):
     notifications.invoquer_action(notification.id, "repondre")
     instance.attendre_evenement(REPONDRE, secondes=10, apres=evenements)
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "the window shown")
-    instance.executer_script(_EN_APPEL)
+    instance.executer_script(_EN_APPEL % DUREE_APPEL_MS, secondes=30 + DUREE_APPEL_MS / 1000)
     instance.executer_script(_FIN)
     fenetre.fermer()
     fenetre.attendre(lambda e: not e.visible, 10, "the window closed to the tray")
@@ -177,7 +208,11 @@ def endurance(banc, memoire_kio, processus_de_session, dire):
     banc.page(PAGE_ORDRES)
     avant = len(banc.instance.chargements())
     lecteur = LecteurPanneau(banc.bus).demarrer()
-    programme, _ = banc.lancer("telephone", "--minimise")
+    # A fake microphone; loopback may carry the peer connection (the namespace has no other
+    # interface).
+    programme, _ = banc.lancer("telephone", "--minimise", drapeaux_moteur=(
+        "--use-fake-device-for-media-stream --allow-loopback-in-peer-connection "
+        "--js-flags=--expose-gc"))
     releves = []
     try:
         banc.instance.attendre_chargement(secondes=120, apres=avant)
@@ -192,6 +227,8 @@ def endurance(banc, memoire_kio, processus_de_session, dire):
             if numero % PAS == 0:
                 banc.instance.executer_script(_ETATS % (etats_par_pas, numero, numero),
                                               secondes=600)
+                # The page's garbage collected first: what is left is kept, not merely unswept.
+                banc.instance.executer_script("if (window.gc) { gc(); gc(); }")
                 time.sleep(1)  # queued tray work settles
                 releve = _releve(banc, programme, nom_unique, numero, delais, memoire_kio,
                                  processus_de_session)
@@ -202,12 +239,43 @@ def endurance(banc, memoire_kio, processus_de_session, dire):
                      f"{releve['anon_principal_mio']:.1f}), {releve['descripteurs']} fds, "
                      f"{releve['fils']} threads, {releve['regles_dbus']} match rules, "
                      f"{releve['notifications_ouvertes']} notifications open, call → Notify "
-                     f"{releve['vers_notify_ms']:.1f} ms")
+                     f"{releve['vers_notify_ms']:.1f} ms; by process: "
+                     + ", ".join(f"{g} {m:.1f}" for g, m in sorted(
+                         releve["pss_par_genre_mio"].items())))
     finally:
         banc.arreter_programme(programme)
         lecteur.arreter()
     dire(f"  the panel read the item {lecteur.lectures} times ({lecteur.erreurs} failed)")
     return releves
+
+
+def media_seule(banc, genre, appels, memoire_kio, processus_de_session):
+    """The call's media alone (microphone, peer connection, playback; no bridge), `appels` times
+    in one page of `genre` (the phone or the bare engine): the renderer's growth that the engine
+    shows by itself. Returns [(calls, renderer PSS MiB)] every PAS calls."""
+    from mesures import PAGE_ORDRES  # noqa: PLC0415 - the measures' own page
+    banc.page(PAGE_ORDRES)
+    avant = len(banc.instance.chargements())
+    programme, _ = banc.lancer(genre, drapeaux_moteur=(
+        "--use-fake-device-for-media-stream --allow-loopback-in-peer-connection "
+        "--js-flags=--expose-gc"))
+    media = _EN_APPEL.split("\n", 2)[2]  # without the bridge's bureau_etat
+    points = []
+    try:
+        banc.instance.attendre_chargement(secondes=120, apres=avant)
+        for numero in range(appels + 1):
+            if numero % PAS == 0:
+                banc.instance.executer_script("if (window.gc) { gc(); gc(); }")
+                time.sleep(1)
+                pids = [p for p in processus_de_session(programme.pid)
+                        if genre_processus(p, programme.pid) == "renderer"]
+                points.append((numero, memoire_kio(pids)["Pss"] / 1024))
+            if numero < appels:
+                banc.instance.executer_script(media % DUREE_APPEL_MS,
+                                              secondes=30 + DUREE_APPEL_MS / 1000)
+    finally:
+        banc.arreter_programme(programme)
+    return points
 
 
 def croissance_par_millier(releves, cle):

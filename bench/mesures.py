@@ -42,6 +42,7 @@ import time
 
 RACINE = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(RACINE / "tests" / "e2e"))
+sys.path.insert(0, str(RACINE / "bench"))
 
 # After the harness's folder is on the path.
 from harnais.affichage import Ecran, Fenetre  # noqa: E402
@@ -55,6 +56,7 @@ from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.panneau import Panneau  # noqa: E402
 from harnais.programme import Programme  # noqa: E402
 from harnais.utilisateur import Utilisateur  # noqa: E402
+from processus import genre_processus  # noqa: E402
 
 TELEPHONE = pathlib.Path(os.environ["TELEPHONE_BUREAU"])
 MOTEUR_NU = pathlib.Path(os.environ["TELEPHONE_MOTEUR_NU"])
@@ -65,6 +67,11 @@ TOURS = int(os.environ.get("TELEPHONE_BENCH_TOURS", "7"))
 APPELS_PONT = int(os.environ.get("TELEPHONE_BENCH_PONT", "500"))
 APPELS = int(os.environ.get("TELEPHONE_BENCH_APPELS", "30"))
 REPOS = float(os.environ.get("TELEPHONE_BENCH_REPOS", "60"))
+
+# The goals, beside the figures in the report: the phone against the bare engine run with the
+# same engine switches (start-up ratio, extra PSS and anonymous memory, extra idle wake-ups of the
+# main process) and against Chromium --app during a real call (CPU ratio).
+BUTS = {"demarrage": 1.02, "pss_mio": 5, "anon_mio": 3, "reveils_par_s": 0.1, "cpu_appel": 0.9}
 
 # The softphone page of the measures: it reports its load (window load, after every resource)
 # to the instance; with the harness's script it also runs the measures' orders.
@@ -172,7 +179,7 @@ class Banc:
         # Every measure runs the same build, even if the build folder is rebuilt meanwhile.
         self.telephone = self.dossier / TELEPHONE.name
         shutil.copy2(TELEPHONE, self.telephone)
-        certificats = creer_certificats(self.dossier / "certificats")
+        self.certificats = certificats = creer_certificats(self.dossier / "certificats")
         self.nss = self.dossier / "nssdb"
         creer_base_nss(self.nss, certificats.ca)
         monter_reseau(self.dossier / "reseau", certificats.ca)
@@ -227,7 +234,7 @@ class Banc:
                 utilisateur.configurer(self.instance, marque="Exemple Télécom")
                 commande = [self.telephone]
             else:
-                commande = [MOTEUR_NU, adresse]
+                commande, arguments = [MOTEUR_NU, *arguments, adresse], ()
         debut = time.time()
         programme = Programme(commande[0], [*commande[1:], *arguments], env,
                               self.dossier / f"lancement-{self.numero}", self.ecran, utilisateur,
@@ -246,7 +253,7 @@ class Banc:
 # 1. Start-up and memory ---------------------------------------------------------------------------
 
 GENRES = ("telephone", "moteur_nu", "chromium")
-NOMS = {"telephone": "Téléphone", "moteur_nu": "Moteur nu (QWebEngineView)",
+NOMS = {"telephone": "Téléphone", "moteur_nu": "Bare engine (QWebEngineView)",
         "chromium": "Chromium --app"}
 
 
@@ -269,8 +276,8 @@ def demarrage_memoire(banc):
                 mesures[genre]["demarrage_ms"].append(duree)
                 mesures[genre]["pss_mio"].append(pss)
                 mesures[genre]["pss_anon_mio"].append(anon)
-            dire(f"  tour {tour}{' (chauffe)' if not tour else ''} {genre} : {duree:.0f} ms, "
-                 f"PSS {pss:.1f} Mio (anonyme {anon:.1f})")
+            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {genre}: {duree:.0f} ms, "
+                 f"PSS {pss:.1f} MiB (anonymous {anon:.1f})")
     return mesures
 
 
@@ -306,7 +313,7 @@ def pont(banc):
     try:
         chargement = banc.instance.attendre_chargement(secondes=120, apres=avant)
         if chargement["coque"] != "object":
-            raise RuntimeError(f"pas de window.coque dans la page : {chargement}")
+            raise RuntimeError(f"no window.coque in the page: {chargement}")
         return banc.instance.executer_script(_SCRIPT_PONT % APPELS_PONT, secondes=600)
     finally:
         banc.arreter_programme(programme)
@@ -334,7 +341,7 @@ def _autre_fenetre(banc):
         sortie = subprocess.run(["xdotool", "search", "--classname", "^autre-programme$"],
                                 env=banc.ecran.env, capture_output=True, text=True).stdout
         return next((int(i) for i in sortie.split() if banc.ecran.etat(int(i)).visible), None)
-    return processus, Fenetre(banc.ecran, attendre(trouver, 30, "la fenêtre de xmessage"))
+    return processus, Fenetre(banc.ecran, attendre(trouver, 30, "xmessage's window"))
 
 
 def appel_notification(banc, cas):
@@ -357,15 +364,15 @@ def appel_notification(banc, cas):
                 autre[1].activer()
                 autre[1].attendre(lambda e: e.active, 10, "xmessage active")
                 attendre(lambda: banc.instance.executer_script("return !document.hasFocus()"), 10,
-                         "la fenêtre du téléphone inactive")
+                         "the phone's window inactive")
             elif fenetre is not None:
                 fenetre.minimiser()
-                fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre réduite")
+                fenetre.attendre(lambda e: e.minimisee, 10, "the window minimised")
                 time.sleep(0.3)
             arrivees = len(banc.notifications.arrivees)
             debut_ms, duree_ms = banc.instance.executer_script(_SCRIPT_APPEL, secondes=60)
             try:
-                attendre(lambda: len(banc.notifications.arrivees) > arrivees, 5, "le Notify")
+                attendre(lambda: len(banc.notifications.arrivees) > arrivees, 5, "the Notify")
                 vers_notify = banc.notifications.arrivees[arrivees] * 1000 - debut_ms
                 if numero == 0:
                     resultat["premier_ms"] = vers_notify  # window created, or warm-up
@@ -426,16 +433,14 @@ def machine():
 
 
 def rapport(infos, dem, pont_, appel, repos_, charge_fin):
-    lignes = [f"Mesures du {infos['date']} : {infos['coeurs']} cœurs, {infos['processeur']}, "
-              f"charge moyenne {infos['charge']} au début, {charge_fin} à la fin.", ""]
-    lignes.append(f"Démarrage jusqu'au chargement de la page et mémoire (médianes de {TOURS} "
-                  "tours alternés)")
-    lignes.append(f"  {'':28} {'démarrage':>11} {'PSS':>12} {'dont anonyme':>13}")
-    med = {}
+    lignes = [f"Measures of {infos['date']}: {infos['coeurs']} cores, {infos['processeur']}, "
+              f"load average {infos['charge']} at the start, {charge_fin} at the end.", ""]
+    lignes.append(f"Start-up to the page's load, and memory (medians of {TOURS} alternated rounds;"
+                  " the bare engine with the phone's engine switches)")
+    lignes.append(f"  {'':30} {'start-up':>11} {'PSS':>12} {'anonymous':>13}")
     for genre in GENRES:
         d, m, a = (mediane(dem[genre][c]) for c in ("demarrage_ms", "pss_mio", "pss_anon_mio"))
-        med[genre] = (d, m, a)
-        lignes.append(f"  {NOMS[genre]:28} {d:8.0f} ms {m:8.1f} Mio {a:9.1f} Mio")
+        lignes.append(f"  {NOMS[genre]:30} {d:8.0f} ms {m:8.1f} MiB {a:9.1f} MiB")
 
     def par_tour(cle, operation, autre="moteur_nu"):
         # Within a round the programs run one after the other: pairs share the machine's mood.
@@ -443,53 +448,56 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
     rapport_dem = par_tour("demarrage_ms", lambda x, y: x / y)
     ecart_pss = par_tour("pss_mio", lambda x, y: x - y)
     ecart_anon = par_tour("pss_anon_mio", lambda x, y: x - y)
-    lignes.append(f"  Téléphone / moteur nu, médiane des tours : démarrage ×{rapport_dem:.3f} "
-                  f"(but ≤ ×1.05) ; PSS {ecart_pss:+.1f} Mio, anonyme {ecart_anon:+.1f} Mio "
-                  "(but ≤ +10 Mio)")
+    lignes.append(f"  Téléphone / bare engine, median of the rounds: start-up ×{rapport_dem:.3f} "
+                  f"(goal ≤ ×{BUTS['demarrage']}); PSS {ecart_pss:+.1f} MiB (goal ≤ "
+                  f"+{BUTS['pss_mio']} MiB), anonymous {ecart_anon:+.1f} MiB (goal ≤ "
+                  f"+{BUTS['anon_mio']} MiB)")
     rapport_chr = par_tour("demarrage_ms", lambda x, y: x / y, "chromium")
     pss_chr = par_tour("pss_mio", lambda x, y: x / y, "chromium")
-    lignes.append(f"  Téléphone / Chromium, médiane des tours : démarrage ×{rapport_chr:.3f}, "
-                  f"PSS ×{pss_chr:.2f} (but : nettement moins)")
+    lignes.append(f"  Téléphone / Chromium, median of the rounds: start-up ×{rapport_chr:.3f}, "
+                  f"PSS ×{pss_chr:.2f}")
     lignes.append("")
-    lignes.append(f"Aller-retour du pont, mesuré dans la page ({APPELS_PONT} appels séquentiels "
-                  "de chaque, alternés)")
-    lignes.append(f"  {'':44} {'médiane':>9} {'99e centile':>12}")
-    for cle, nom in (("inchange", "bureau_etat, état inchangé"),
-                     ("change", "bureau_etat, état changé (icône redessinée)"),
-                     ("inconnue", "commande inconnue (transport seul)")):
+    lignes.append(f"Bridge round trip, timed in the page ({APPELS_PONT} sequential calls of each, "
+                  "alternated)")
+    lignes.append(f"  {'':44} {'median':>9} {'99th pct':>12}")
+    for cle, nom in (("inchange", "bureau_etat, state unchanged"),
+                     ("change", "bureau_etat, state changed (icon redrawn)"),
+                     ("inconnue", "unknown command (transport alone)")):
         lignes.append(f"  {nom:44} {mediane(pont_[cle]):6.2f} ms {centile(pont_[cle], 99):9.2f} ms")
     base = mediane(pont_["inconnue"])
     inchange, change = mediane(pont_["inchange"]) / base, mediane(pont_["change"]) / base
-    lignes.append(f"  bureau_etat / transport : ×{inchange:.3f} inchangé, ×{change:.3f} changé "
-                  "(but ≤ ×1.10)")
+    lignes.append(f"  bureau_etat / transport: ×{inchange:.3f} unchanged, ×{change:.3f} changed "
+                  "(goal ≤ ×1.10)")
     lignes.append("")
-    lignes.append(f"Appel entrant : bureau_appel_entrant dans la page → Notify reçu sur le bus "
-                  f"({APPELS} appels par cas, après un premier)")
-    for cas, nom in (("reduite", "fenêtre réduite"), ("ailleurs", "autre programme actif")):
+    lignes.append(f"Incoming call: bureau_appel_entrant in the page → Notify received on the bus "
+                  f"({APPELS} calls per case, after a first one)")
+    for cas, nom in (("reduite", "window minimised"), ("ailleurs", "another program active")):
         a = appel[cas]
-        lignes.append(f"  {nom:22} médiane {mediane(a['vers_notify_ms']):6.1f} ms, 90e centile "
-                      f"{centile(a['vers_notify_ms'], 90):6.1f} ms ; commande entière "
-                      f"{mediane(a['commande_ms']):6.1f} ms ; premier appel "
+        lignes.append(f"  {nom:24} median {mediane(a['vers_notify_ms']):6.1f} ms, 90th pct "
+                      f"{centile(a['vers_notify_ms'], 90):6.1f} ms; whole command "
+                      f"{mediane(a['commande_ms']):6.1f} ms; first call "
                       f"{a.get('premier_ms', float('nan')):.1f} ms"
-                      + (f" ; {a['sans_notification']} sans notification"
+                      + (f"; {a['sans_notification']} without notification"
                          if a["sans_notification"] else ""))
-    lignes.append("  (but : médiane < 20 ms ; la commande entière attend la réponse du Notify "
-                  "et le premier appel d'une fenêtre jamais montrée la crée)")
+    lignes.append("  (goal: median < 20 ms; the whole command waits for the Notify's answer, and "
+                  "the first call of a window never shown creates it)")
     lignes.append("")
-    lignes.append(f"Repos, {REPOS:.0f} s, processus principal seul (processus du moteur à part)")
-    for cle, nom in (("telephone", "Téléphone, fenêtre cachée (--minimise)"),
-                     ("moteur_nu", "Moteur nu, fenêtre affichée (référence)")):
+    lignes.append(f"Idle, {REPOS:.0f} s, main process alone (engine processes apart)")
+    for cle, nom in (("telephone", "Téléphone, window hidden (--minimise)"),
+                     ("moteur_nu", "Bare engine, window shown (reference)")):
         r = repos_[cle]
         part = r["cpu_ms"] / r["secondes"] / 10
-        lignes.append(f"  {nom} : CPU {r['cpu_ms']:.0f} ms ({part:.2f} % d'un cœur), réveils "
+        lignes.append(f"  {nom}: CPU {r['cpu_ms']:.0f} ms ({part:.2f} % of a core), wake-ups "
                       f"{r['reveils_par_s']:.2f}/s")
         for fil, par_s, compte in r["fils"][:6]:
-            plusieurs = f"  ({compte} fils)" if compte > 1 else ""
+            plusieurs = f"  ({compte} threads)" if compte > 1 else ""
             lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
-    lignes.append("  (but : aucun réveil périodique de la coque)")
+    ecart_reveils = repos_["telephone"]["reveils_par_s"] - repos_["moteur_nu"]["reveils_par_s"]
+    lignes.append(f"  Téléphone − bare engine: {ecart_reveils:+.2f} wake-ups/s (goal ≤ "
+                  f"+{BUTS['reveils_par_s']}/s)")
     lignes.append("")
-    lignes.append("Les buts sont indicatifs, jamais vérifiés : une machine chargée par d'autres "
-                  "travaux fausse surtout les temps.")
+    lignes.append("Goals are printed, never asserted: a machine loaded by other work skews "
+                  "times above all.")
     return "\n".join(lignes)
 
 
@@ -497,10 +505,11 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
 
 # The phone asks for --site-per-process itself and cannot be run without it: the flag's cost is
 # measured on the bare engine, the same engine, with and without it; the phone shows it is on.
-ISOLATIONS = {"moteur_nu": ("moteur_nu", None),
-              "moteur_nu_strict": ("moteur_nu", "--site-per-process"),
-              "telephone": ("telephone", None)}
-NOMS_ISOLATION = {"moteur_nu": "Moteur nu", "moteur_nu_strict": "Moteur nu --site-per-process",
+ISOLATIONS = {"moteur_nu": ("moteur_nu", ("--sans-isolation",)),
+              "moteur_nu_strict": ("moteur_nu", ()),
+              "telephone": ("telephone", ())}
+NOMS_ISOLATION = {"moteur_nu": "Bare engine without --site-per-process",
+                  "moteur_nu_strict": "Bare engine (--site-per-process)",
                   "telephone": "Téléphone (--site-per-process)"}
 
 
@@ -509,9 +518,9 @@ def isolation(banc):
     mesures = {cas: {"pss_mio": [], "processus": []} for cas in ISOLATIONS}
     for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
         for cas in ISOLATIONS if tour % 2 else reversed(list(ISOLATIONS)):
-            genre, drapeaux = ISOLATIONS[cas]
+            genre, arguments = ISOLATIONS[cas]
             avant = len(banc.instance.requetes("/bench/charge"))
-            programme, _ = banc.lancer(genre, drapeaux_moteur=drapeaux)
+            programme, _ = banc.lancer(genre, *arguments)
             try:
                 banc.attendre_charge(avant)
                 time.sleep(3)
@@ -523,21 +532,21 @@ def isolation(banc):
             if tour:
                 mesures[cas]["pss_mio"].append(pss)
                 mesures[cas]["processus"].append(len(pids))
-            dire(f"  tour {tour}{' (chauffe)' if not tour else ''} {cas} : PSS {pss:.1f} Mio, "
-                 f"{len(pids)} processus")
+            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: PSS {pss:.1f} MiB, "
+                 f"{len(pids)} processes")
     return mesures
 
 
 def rapport_isolation(mesures):
     ecart = mediane([s - d for s, d in zip(mesures["moteur_nu_strict"]["pss_mio"],
                                            mesures["moteur_nu"]["pss_mio"])])
-    lignes = [f"Isolation stricte des sites, page avec un cadre d'un autre site (médianes de "
-              f"{TOURS} tours alternés)"]
+    lignes = [f"Strict site isolation, a page with a frame of another site (medians of {TOURS} "
+              "alternated rounds)"]
     for cas, nom in NOMS_ISOLATION.items():
-        lignes.append(f"  {nom:32} PSS {mediane(mesures[cas]['pss_mio']):8.1f} Mio, "
-                      f"{mediane(mesures[cas]['processus']):.0f} processus")
-    lignes.append(f"  coût de --site-per-process (écart médian des tours, moteur nu) : PSS "
-                  f"{ecart:+.1f} Mio (adoptée sous +30 Mio)")
+        lignes.append(f"  {nom:40} PSS {mediane(mesures[cas]['pss_mio']):8.1f} MiB, "
+                      f"{mediane(mesures[cas]['processus']):.0f} processes")
+    lignes.append(f"  cost of --site-per-process (median difference of the rounds, bare engine): "
+                  f"PSS {ecart:+.1f} MiB (adopted under +30 MiB)")
     return "\n".join(lignes)
 
 
@@ -554,8 +563,30 @@ def main():
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)
     infos = machine()
-    dire(f"Machine : {infos}")
+    dire(f"Machine: {infos}")
     banc = Banc()
+    if sys.argv[1:] == ["appel"]:
+        import appel as appel_reel  # noqa: PLC0415 - beside this file
+        try:
+            dire("6. CPU during a real call")
+            texte = appel_reel.rapport(appel_reel.appel_reel(
+                banc, processus_de_session, genre_processus, dire), BUTS["cpu_appel"])
+        finally:
+            banc.arreter()
+        dire()
+        dire(texte)
+        return 0
+    if sys.argv[1:] == ["media"]:
+        import endurance  # noqa: PLC0415 - beside this file
+        try:
+            for genre in ("moteur_nu", "telephone"):
+                points = endurance.media_seule(banc, genre, endurance.APPELS, memoire_kio,
+                                               processus_de_session)
+                dire(f"{genre}: renderer PSS by calls: "
+                     + ", ".join(f"{n}: {m:.1f} MiB" for n, m in points))
+        finally:
+            banc.arreter()
+        return 0
     if sys.argv[1:] == ["endurance"]:
         import endurance  # noqa: PLC0415 - beside this file
         try:
@@ -569,7 +600,7 @@ def main():
         return 0
     if sys.argv[1:] == ["isolation"]:
         try:
-            dire("5. Isolation stricte des sites")
+            dire("5. Strict site isolation")
             texte = rapport_isolation(isolation(banc))
         finally:
             banc.arreter()
@@ -577,16 +608,16 @@ def main():
         dire(texte)
         return 0
     try:
-        dire("1. Démarrage et mémoire")
+        dire("1. Start-up and memory")
         dem = demarrage_memoire(banc)
-        dire("2. Aller-retour du pont")
+        dire("2. Bridge round trip")
         pont_ = pont(banc)
-        dire("3. Appel entrant → notification")
+        dire("3. Incoming call → notification")
         appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
-        dire(f"4. Repos ({REPOS:.0f} s, téléphone puis moteur nu)")
+        dire(f"4. Idle ({REPOS:.0f} s, the phone then the bare engine)")
         repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
                   "moteur_nu": repos(banc, "moteur_nu")}
-        dire("5. Isolation stricte des sites")
+        dire("5. Strict site isolation")
         isolation_ = isolation(banc)
     finally:
         banc.arreter()
@@ -601,7 +632,7 @@ def main():
         {"machine": infos, "charge_fin": charge_fin, "demarrage_memoire": dem, "pont": pont_,
          "appel": appel, "repos": repos_, "isolation": isolation_}, ensure_ascii=False,
         indent=1))
-    dire(f"\nRésultats : {(RAPPORTS / 'resultats.txt').relative_to(RACINE)} (et .json)")
+    dire(f"\nResults: {(RAPPORTS / 'resultats.txt').relative_to(RACINE)} (and .json)")
     return 0
 
 

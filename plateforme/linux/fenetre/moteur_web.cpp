@@ -1,5 +1,6 @@
 #include "moteur_web.h"
 
+#include "arguments_moteur.h"
 #include "logique/pont/origines_coque.h"
 
 #include <QFile>
@@ -12,17 +13,6 @@
 
 namespace plateforme {
 namespace {
-
-// Keeps a hidden, minimised or covered softphone running at full rate and lets it ring before
-// any click. The three ms* features are other engines' names and do nothing here. Strict site
-// isolation puts each site's frames in a process of their own, so that a frame of another site
-// (a support chat, an advertisement) cannot read the softphone's memory through an engine bug;
-// it costs about 12 MiB with such a frame (bench/lancer.sh isolation).
-constexpr const char* arguments_moteur =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-    "--autoplay-policy=no-user-gesture-required --disable-background-timer-throttling "
-    "--disable-renderer-backgrounding --disable-backgrounding-occluded-windows "
-    "--site-per-process";
 
 // A desktop program writes nothing on the console, which the session's journal collects: the
 // engine's start-up report, its own log and the pages' console messages (which may carry phone
