@@ -17,7 +17,6 @@ Goal: after the first 100 calls, the main process grows by less than 2 MiB per 1
 descriptors, threads and match rules do not grow; the median stays flat."""
 
 import os
-import pathlib
 import statistics
 import time
 
@@ -278,6 +277,14 @@ def media_seule(banc, genre, appels, memoire_kio, processus_de_session):
     return points
 
 
+def rapport_media(points_par_genre):
+    lignes = [f"A call's media alone ({APPELS} calls of {DUREE_APPEL_MS} ms: microphone, peer "
+              "connection, playback; no bridge), renderer PSS after garbage collection"]
+    for genre, points in points_par_genre.items():
+        lignes.append(f"  {genre:10} " + ", ".join(f"{n}: {m:.1f} MiB" for n, m in points))
+    return "\n".join(lignes)
+
+
 def croissance_par_millier(releves, cle):
     """Growth of `cle` per 1,000 calls after the first PAS calls: the least-squares slope over the
     readings, which the allocator's steps (a few MiB up or down) move less than two readings do."""
@@ -301,9 +308,14 @@ def rapport(releves):
                       f"{r['regles_dbus']:6} {r['notifications_ouvertes']:5} "
                       f"{r['vers_notify_ms']:6.1f} ms")
     principal = croissance_par_millier(releves, "pss_principal_mio")
+    anonyme = croissance_par_millier(releves, "anon_principal_mio")
     arbre = croissance_par_millier(releves, "pss_arbre_mio")
-    lignes.append(f"  main process after the first {PAS} calls: {principal:+.2f} MiB per 1,000 "
-                  f"calls (goal under {BUT_CROISSANCE_MIO:g}); whole tree {arbre:+.2f} MiB")
+    # A shared library's pages count in PSS shared out among every process that maps them, so
+    # the main process's PSS also moves with other programs of the machine; its anonymous part
+    # (heap, stacks) is its own.
+    lignes.append(f"  main process after the first {PAS} calls, per 1,000 calls: PSS "
+                  f"{principal:+.2f} MiB, anonymous {anonyme:+.2f} MiB (goal under "
+                  f"{BUT_CROISSANCE_MIO:g}); whole tree {arbre:+.2f} MiB")
     suivants = [r for r in releves if r["appels"] >= PAS]
     for cle, nom in (("descripteurs", "descriptors"), ("fils", "threads"),
                      ("regles_dbus", "match rules"), ("notifications_ouvertes",
@@ -316,14 +328,3 @@ def rapport(releves):
         lignes.append(f"  call → Notify median per {PAS} calls: {min(medianes):.1f} to "
                       f"{max(medianes):.1f} ms (goal: flat)")
     return "\n".join(lignes)
-
-
-def ecrire(releves, dossier, machine, charge_fin):
-    import json  # noqa: PLC0415
-    dossier = pathlib.Path(dossier)
-    dossier.mkdir(parents=True, exist_ok=True)
-    texte = rapport(releves)
-    (dossier / "endurance.txt").write_text(texte + "\n")
-    (dossier / "endurance.json").write_text(json.dumps(
-        {"machine": machine, "charge_fin": charge_fin, "releves": releves}, indent=1))
-    return texte

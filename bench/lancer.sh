@@ -4,29 +4,26 @@
 # inside private mount and network namespaces, with the end-to-end harness (tests/e2e).
 # TELEPHONE_BUREAU names another build of the phone; TELEPHONE_BENCH_TOURS, _PONT, _APPELS and
 # _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds. With the
-# argument "isolation", only the strict site isolation measure runs.
+# arguments "base" (start-up, memory, bridge, notification, idle, isolation), "isolation", "appel"
+# (CPU during a real call), "endurance" (a day of calls) and "media" (a call's media alone), only
+# those run; without any, base, appel and endurance.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construction="${TELEPHONE_BUILD_BENCH:-$racine/build-bench}"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "The measures run as root (private namespaces, mounts): sudo $0" >&2
-  exit 2
-fi
-source "$racine/scripts/programme.sh"
+source "$racine/scripts/commun.sh"
+exiger_root "The measures"
+trouver_programme
 if [ ! -x /usr/bin/chromium ]; then
   echo "Chromium not found: apt-get install chromium" >&2
   exit 2
 fi
 
 # The bare engine: the same Qt WebEngine as the phone, in the same build type.
-cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTELEPHONE_BENCH=ON -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF >/dev/null
+cmake --preset bench -S "$racine" -B "$construction" >/dev/null
 cmake --build "$construction" --target moteur_nu -- -j2 >/dev/null
 
-echo "Running as root: the engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1, --no-sandbox)."
 cd "$racine"
 export TELEPHONE_BUREAU="$programme" TELEPHONE_MOTEUR_NU="$construction/bench/moteur_nu"
-export PYTHONDONTWRITEBYTECODE=1
-# Debian's interpreter: python3-dbus and python3-gi belong to it.
-exec unshare --mount --net --fork /usr/bin/python3 "$racine/bench/mesures.py" "$@"
+# Chromium gets --no-sandbox from the measures themselves.
+en_espace_prive /usr/bin/python3 "$racine/bench/mesures.py" "$@"

@@ -3,12 +3,14 @@
 Run by bench/lancer.sh inside private mount and network namespaces, with the end-to-end harness
 (tests/e2e/harnais): a test instance at https://portail.exemple.test serves the softphone page,
 Xvfb with openbox is the screen, a private bus carries a stand-in notification server and tray.
+The bare engine (bench/moteur_nu) runs with the phone's own engine switches, so that what the
+phone adds to it is the shell's own cost.
 
 1. Start-up to the page's load (the page requests /bench/charge at window load; the time runs
    from just before the process starts to that request) and memory (PSS summed over every
    process of the program's session, read from /proc/<pid>/smaps_rollup after the load): the
-   phone, the bare engine (bench/moteur_nu) and Debian's Chromium in --app mode; rounds
-   alternate the three after one warm-up round; medians.
+   phone, the bare engine and Debian's Chromium in --app mode; rounds alternate the three after
+   one warm-up round; medians.
 2. The bridge's round trip, timed in the page with performance.now(): bureau_etat (unchanged
    state, and changed state that redraws the tray icon) against an unknown command, the fastest
    answer of the same handler (the transport alone). Calls alternate.
@@ -20,12 +22,14 @@ Xvfb with openbox is the screen, a private bus carries a stand-in notification s
    window shown, as a reference for what the engine wakes by itself.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
    holding a cross-origin frame (https://autre.exemple.test): the bare engine without and with
-   --site-per-process (given through QTWEBENGINE_CHROMIUM_FLAGS), which is the flag's cost, and
-   the phone, which always asks for it; rounds alternate; medians.
+   --site-per-process, which is the flag's cost, and the phone, which always asks for it.
+6. CPU during a real call, per kind of process (bench/appel.py).
+7. Endurance: a day of calls and line-status changes on one phone (bench/endurance.py).
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
-TELEPHONE_BENCH_APPELS (calls, 30), TELEPHONE_BENCH_REPOS (idle seconds, 60)."""
+TELEPHONE_BENCH_APPELS (calls, 30), TELEPHONE_BENCH_REPOS (idle seconds, 60); the call and
+endurance measures' own variables are in their files."""
 
 import datetime
 import json
@@ -433,8 +437,7 @@ def machine():
 
 
 def rapport(infos, dem, pont_, appel, repos_, charge_fin):
-    lignes = [f"Measures of {infos['date']}: {infos['coeurs']} cores, {infos['processeur']}, "
-              f"load average {infos['charge']} at the start, {charge_fin} at the end.", ""]
+    lignes = [f"Measures of {infos['date']}"]
     lignes.append(f"Start-up to the page's load, and memory (medians of {TOURS} alternated rounds;"
                   " the bare engine with the phone's engine switches)")
     lignes.append(f"  {'':30} {'start-up':>11} {'PSS':>12} {'anonymous':>13}")
@@ -550,6 +553,10 @@ def rapport_isolation(mesures):
     return "\n".join(lignes)
 
 
+def charge():
+    return " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
+
+
 def main():
     try:
         verifier_espace_prive()
@@ -560,78 +567,65 @@ def main():
         if not chemin.is_file():
             print(f"Not found: {chemin}", file=sys.stderr)
             return 2
+    demandes = sys.argv[1:] or ["base", "appel", "endurance"]
+    inconnues = set(demandes) - {"base", "isolation", "appel", "endurance", "media"}
+    if inconnues:
+        print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, appel, "
+              "endurance, media)", file=sys.stderr)
+        return 2
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
         os.environ.pop(nom, None)
     infos = machine()
-    dire(f"Machine: {infos}")
+    dire(f"Machine: {infos['coeurs']} cores, {infos['processeur']}, load {infos['charge']}")
+    import appel as appel_reel  # noqa: PLC0415 - beside this file
+    import endurance  # noqa: PLC0415 - beside this file
     banc = Banc()
-    if sys.argv[1:] == ["appel"]:
-        import appel as appel_reel  # noqa: PLC0415 - beside this file
-        try:
-            dire("6. CPU during a real call")
-            texte = appel_reel.rapport(appel_reel.appel_reel(
-                banc, processus_de_session, genre_processus, dire), BUTS["cpu_appel"])
-        finally:
-            banc.arreter()
-        dire()
-        dire(texte)
-        return 0
-    if sys.argv[1:] == ["media"]:
-        import endurance  # noqa: PLC0415 - beside this file
-        try:
-            for genre in ("moteur_nu", "telephone"):
-                points = endurance.media_seule(banc, genre, endurance.APPELS, memoire_kio,
-                                               processus_de_session)
-                dire(f"{genre}: renderer PSS by calls: "
-                     + ", ".join(f"{n}: {m:.1f} MiB" for n, m in points))
-        finally:
-            banc.arreter()
-        return 0
-    if sys.argv[1:] == ["endurance"]:
-        import endurance  # noqa: PLC0415 - beside this file
-        try:
-            dire("Endurance")
-            releves = endurance.endurance(banc, memoire_kio, processus_de_session, dire)
-        finally:
-            banc.arreter()
-        charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
-        dire()
-        dire(endurance.ecrire(releves, RAPPORTS, infos, charge_fin))
-        return 0
-    if sys.argv[1:] == ["isolation"]:
-        try:
-            dire("5. Strict site isolation")
-            texte = rapport_isolation(isolation(banc))
-        finally:
-            banc.arreter()
-        dire()
-        dire(texte)
-        return 0
+    textes, donnees = [], {"machine": infos}
     try:
-        dire("1. Start-up and memory")
-        dem = demarrage_memoire(banc)
-        dire("2. Bridge round trip")
-        pont_ = pont(banc)
-        dire("3. Incoming call → notification")
-        appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
-        dire(f"4. Idle ({REPOS:.0f} s, the phone then the bare engine)")
-        repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
-                  "moteur_nu": repos(banc, "moteur_nu")}
-        dire("5. Strict site isolation")
-        isolation_ = isolation(banc)
+        if "base" in demandes:
+            dire("1. Start-up and memory")
+            dem = demarrage_memoire(banc)
+            dire("2. Bridge round trip")
+            pont_ = pont(banc)
+            dire("3. Incoming call → notification")
+            appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
+            dire(f"4. Idle ({REPOS:.0f} s, the phone then the bare engine)")
+            repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
+                      "moteur_nu": repos(banc, "moteur_nu")}
+            textes.append(rapport(infos, dem, pont_, appel, repos_, charge()))
+            donnees.update({"demarrage_memoire": dem, "pont": pont_, "appel": appel,
+                            "repos": repos_})
+        if "base" in demandes or "isolation" in demandes:
+            dire("5. Strict site isolation")
+            donnees["isolation"] = isolation(banc)
+            textes.append(rapport_isolation(donnees["isolation"]))
+        if "appel" in demandes:
+            dire("6. CPU during a real call")
+            donnees["appel_reel"] = appel_reel.appel_reel(banc, processus_de_session,
+                                                          genre_processus, dire)
+            textes.append(appel_reel.rapport(donnees["appel_reel"], BUTS["cpu_appel"]))
+        if "endurance" in demandes:
+            dire("7. Endurance")
+            donnees["endurance"] = endurance.endurance(banc, memoire_kio, processus_de_session,
+                                                       dire)
+            textes.append(endurance.rapport(donnees["endurance"]))
+        if "media" in demandes:
+            dire("8. A call's media alone, the bare engine then the phone")
+            donnees["media"] = {genre: endurance.media_seule(banc, genre, endurance.APPELS,
+                                                             memoire_kio, processus_de_session)
+                                for genre in ("moteur_nu", "telephone")}
+            textes.append(endurance.rapport_media(donnees["media"]))
     finally:
         banc.arreter()
-    charge_fin = " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
-    texte = rapport(infos, dem, pont_, appel, repos_, charge_fin) + "\n\n" + rapport_isolation(
-        isolation_)
+    donnees["charge_fin"] = charge()
+    texte = (f"Machine: {infos['coeurs']} cores, {infos['processeur']}; load average "
+             f"{infos['charge']} at the start, {donnees['charge_fin']} at the end.\n\n"
+             + "\n\n".join(textes))
     dire()
     dire(texte)
     RAPPORTS.mkdir(parents=True, exist_ok=True)
     (RAPPORTS / "resultats.txt").write_text(texte + "\n")
-    (RAPPORTS / "resultats.json").write_text(json.dumps(
-        {"machine": infos, "charge_fin": charge_fin, "demarrage_memoire": dem, "pont": pont_,
-         "appel": appel, "repos": repos_, "isolation": isolation_}, ensure_ascii=False,
-        indent=1))
+    (RAPPORTS / "resultats.json").write_text(json.dumps(donnees, ensure_ascii=False, indent=1))
     dire(f"\nResults: {(RAPPORTS / 'resultats.txt').relative_to(RACINE)} (and .json)")
     return 0
 

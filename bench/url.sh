@@ -18,8 +18,7 @@ for outil in valgrind node python3; do
 done
 
 if [ ! -f "$construction/CMakeCache.txt" ]; then
-  cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELEPHONE_BENCH=ON \
-    -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF >/dev/null
+  cmake --preset bench-url -S "$racine" -B "$construction" >/dev/null
 fi
 nice -n 5 cmake --build "$construction" --target bench_url url_compteur -- -j2 >/dev/null
 

@@ -13,11 +13,10 @@ instance and its certificate authority. Run it like this, keeping your display a
 FIN
   exit 2
 fi
-source "$racine/scripts/programme.sh"
+source "$racine/scripts/commun.sh"
+trouver_programme
 
 # The SIP library of the softphone pages (npm, then bundled for the browser).
 "$racine/tests/sip/preparer.sh"
-echo "Running as root: the web engine's sandbox is disabled (QTWEBENGINE_DISABLE_SANDBOX=1)."
-export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
-# Debian's interpreter: python3-dbus and python3-gi belong to it.
-exec unshare --mount --net --fork /usr/bin/python3 "$racine/demo/demo.py"
+export TELEPHONE_BUREAU="$programme"
+en_espace_prive /usr/bin/python3 "$racine/demo/demo.py"

@@ -8,6 +8,8 @@ paquets=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libxcb1-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-16
+  # the scripts' linters (ESLint comes from npm: scripts/lint)
+  shellcheck pyflakes3
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev
   # headless runs: X server, session bus, GL, the engine's certificate store

@@ -17,14 +17,14 @@ shift $(($# < 2 ? $# : 2))
 travail=$racine/build-rapports/fuzz-campagne
 sortie=$racine/docs/robustesse.md
 
+source "$racine/scripts/commun.sh"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$racine" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
-    -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null || exit 1
+  cmake --preset fuzz -S "$racine" -B "$build" >/dev/null || exit 1
 fi
 if [ $# -gt 0 ]; then
   cibles=$(printf 'fuzz_%s\n' "$@")
 else
-  cibles=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u)
+  cibles=$(cibles_fuzz "$build")
 fi
 [ -n "$cibles" ] || { echo "no fuzz target in $build" >&2; exit 1; }
 [ "$executions" -eq 0 ] && cibles=""

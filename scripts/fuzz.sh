@@ -3,13 +3,14 @@
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS [JUNIT_REPORT]
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
+source "$racine/scripts/commun.sh"
 build=$1 duree=$2 rapport=${3:-}
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 cas=() echecs=0
-for cible in "$build"/fuzz/fuzz_*; do
-  [ -x "$cible" ] || continue
-  nom=${cible##*/fuzz_}
+for cible in $(cibles_fuzz "$build"); do
+  nom=${cible#fuzz_}
+  cible=$build/fuzz/$cible
   corpus="$travail/$nom"
   mkdir -p "$corpus"
   [ -d "$racine/fuzz/corpus/$nom" ] && cp -r "$racine/fuzz/corpus/$nom/." "$corpus/"
@@ -24,8 +25,5 @@ for cible in "$build"/fuzz/fuzz_*; do
     cas+=("<testcase classname=\"fuzz\" name=\"$nom\"><failure message=\"crash\"/></testcase>")
   fi
 done
-if [ -n "$rapport" ]; then
-  { echo "<testsuite name=\"fuzz\" tests=\"${#cas[@]}\" failures=\"$echecs\">"
-    printf '%s\n' "${cas[@]}"; echo "</testsuite>"; } >"$rapport"
-fi
+ecrire_junit "$rapport" fuzz "$echecs" "${cas[@]}"
 exit $((echecs > 0))

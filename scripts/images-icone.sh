@@ -6,14 +6,11 @@
 # Usage: scripts/images-icone.sh [folder]   (default: docs/images/)
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
+source "$racine/scripts/commun.sh"
 dossier=$(realpath -m "${1:-$racine/docs/images}")
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "The end-to-end harness runs as root (private namespaces, mounts)." >&2
-  exit 2
-fi
-source "$racine/scripts/programme.sh"
+exiger_root "The end-to-end harness"
+trouver_programme
 
 cd "$racine"
-export TELEPHONE_BUREAU="$programme" TELEPHONE_IMAGES_ICONE="$dossier" PYTHONDONTWRITEBYTECODE=1
-exec unshare --mount --net --fork /usr/bin/python3 -m pytest -q -s tests/e2e/images_icone.py
+export TELEPHONE_BUREAU="$programme" TELEPHONE_IMAGES_ICONE="$dossier"
+en_espace_prive /usr/bin/python3 -m pytest -q -s tests/e2e/images_icone.py

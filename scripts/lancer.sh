@@ -3,8 +3,10 @@
 # there is none). Arguments are handed to the program (for example --minimise or a tel: link).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
+source "$racine/scripts/commun.sh"
 "$racine/scripts/dependances.sh"
-cmake -S "$racine" -B "$racine/build" -G Ninja -DTELEPHONE_TESTS=OFF >/dev/null
+# The test command's build, of which only the program is built here.
+cmake --preset programme -S "$racine" >/dev/null
 cmake --build "$racine/build" --target telephone-bureau
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -15,6 +17,6 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: the phone runs under Xvfb (virtual display :99)."
   exec xvfb-run -n 99 -s "-screen 0 1280x900x24" dbus-run-session -- \
-    "$racine/build/plateforme/linux/telephone-bureau" "$@"
+    "$programme_construit" "$@"
 fi
-exec "$racine/build/plateforme/linux/telephone-bureau" "$@"
+exec "$programme_construit" "$@"

@@ -13,11 +13,11 @@ rapports=$racine/build-rapports/robustesse
 sortie=$racine/docs/robustesse.md
 mkdir -p "$rapports"
 
+source "$racine/scripts/commun.sh"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$racine" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
-    -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null || exit 1
+  cmake --preset fuzz -S "$racine" -B "$build" >/dev/null || exit 1
 fi
-cibles=$(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u)
+cibles=$(cibles_fuzz "$build")
 # shellcheck disable=SC2086 # one target per word
 ninja -C "$build" -j2 $cibles >/dev/null || exit 1
 

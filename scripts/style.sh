@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The style checks: every C++ file of the repository formatted as .clang-format says, and
-# clang-tidy (.clang-tidy) clean on every source that the given build compiles.
+# The style checks: every C++ file of the repository formatted as .clang-format says, clang-tidy
+# (.clang-tidy) clean on every source that the given build compiles, and the scripts linted:
+# shellcheck for the shell, pyflakes for the Python, ESLint (scripts/lint) for the JavaScript.
 # Usage: scripts/style.sh BUILD_DIR [REPORT.xml]   (BUILD_DIR: a configured and built tree)
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?build folder}
 rapport=${2:-}
-cd "$racine"
+cd "$racine" || exit 1
+source "$racine/scripts/commun.sh"
 
 cas=()
 echecs=0
@@ -50,8 +52,19 @@ grep -E "(warning|error):" "$journal_tidy" >"$journal_tidy.trouve" && statut=1
 resultat clang-tidy "$journal_tidy.trouve" $statut
 rm -f "$journal_format" "$journal_tidy.fichiers" "$journal_tidy.trouve"
 
-if [ -n "$rapport" ]; then
-  { echo "<testsuite name=\"style\" tests=\"${#cas[@]}\" failures=\"$echecs\">"
-    printf '%s\n' "${cas[@]}"; echo "</testsuite>"; } >"$rapport"
+journal_lint=$(mktemp)
+git ls-files -z '*.sh' | xargs -0 shellcheck -x >"$journal_lint" 2>&1
+resultat shellcheck "$journal_lint" $?
+git ls-files -z '*.py' | xargs -0 pyflakes3 >"$journal_lint" 2>&1
+resultat pyflakes "$journal_lint" $?
+# The linter is pinned by scripts/lint/package-lock.json.
+if npm ci --prefix scripts/lint --no-audit --no-fund --loglevel=error >"$journal_lint" 2>&1; then
+  git ls-files -z '*.js' '*.mjs' |
+    xargs -0 scripts/lint/node_modules/.bin/eslint --config scripts/lint/eslint.config.mjs \
+      >"$journal_lint" 2>&1
 fi
+resultat eslint "$journal_lint" $?
+rm -f "$journal_lint"
+
+ecrire_junit "$rapport" style "$echecs" "${cas[@]}"
 exit $((echecs > 0))

@@ -5,7 +5,8 @@
 # Ends with one line: how many tests passed and failed.
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-cd "$racine"
+cd "$racine" || exit 1
+source "$racine/scripts/commun.sh"
 "$racine/scripts/dependances.sh" || { echo "0 tests passed, 1 failed (dependencies)"; exit 1; }
 
 rapports="$racine/build-rapports"
@@ -14,8 +15,7 @@ echec_etape=0
 etape() { echo; echo "== $*"; }
 
 etape "Unit tests (ASan, UBSan)"
-if cmake -S . -B build-asan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_SANITIZE=ON \
-     -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan; then
+if cmake --preset sanitizers >/dev/null && cmake --build build-asan; then
   ctest --test-dir build-asan -j2 --output-on-failure --output-junit "$rapports/unitaires.xml" \
     | grep -v " Passed "
 else
@@ -23,8 +23,7 @@ else
 fi
 
 etape "Core under ThreadSanitizer"
-if cmake -S . -B build-tsan -G Ninja -DTELEPHONE_PROGRAMME=OFF -DTELEPHONE_TSAN=ON \
-     -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-tsan --target tests_coque; then
+if cmake --preset thread-sanitizer >/dev/null && cmake --build build-tsan --target tests_coque; then
   TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L coque -j2 --output-on-failure \
     --output-junit "$rapports/tsan.xml" | grep -v " Passed "
 else
@@ -32,11 +31,10 @@ else
 fi
 
 etape "Program and end-to-end tests"
-if cmake -S . -B build -G Ninja >/dev/null && cmake --build build; then
+if cmake --preset programme >/dev/null && cmake --build build; then
   ctest --test-dir build -L plateforme --output-on-failure \
     --output-junit "$rapports/plateforme.xml" | grep -v " Passed "
-  TELEPHONE_BUREAU="$racine/build/plateforme/linux/telephone-bureau" \
-    tests/e2e/lancer.sh -q -rfE --junitxml="$rapports/bout-en-bout.xml"
+  TELEPHONE_BUREAU="$programme_construit" tests/e2e/lancer.sh -q -rfE --junitxml="$rapports/bout-en-bout.xml"
   [ -s "$rapports/bout-en-bout.xml" ] || echec_etape=$((echec_etape + 1))
 else
   echec_etape=$((echec_etape + 1))
@@ -50,9 +48,7 @@ else
 fi
 
 etape "Fuzzing (short)"
-if cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTELEPHONE_FUZZ=ON \
-     -DTELEPHONE_COQUE=OFF -DTELEPHONE_TESTS=OFF -DTELEPHONE_PROGRAMME=OFF >/dev/null &&
-   cmake --build build-fuzz; then
+if cmake --preset fuzz >/dev/null && cmake --build build-fuzz; then
   scripts/fuzz.sh build-fuzz "${DUREE_FUZZ:-10}" "$rapports/fuzz.xml"
 else
   echec_etape=$((echec_etape + 1))

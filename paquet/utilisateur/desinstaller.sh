@@ -4,7 +4,9 @@
 set -eu
 source=$(cd "$(dirname "$0")" && pwd)
 donnees=${XDG_DATA_HOME:-$HOME/.local/share}
+# shellcheck source=/dev/null # written by the release, beside this script
 . "$source/version"   # identifiant=, version=
+: "${identifiant:?missing from $source/version}" "${version:?missing from $source/version}"
 racine=$donnees/telephone-bureau
 rm -f "$donnees/applications/$identifiant.desktop" "$donnees/metainfo/$identifiant.metainfo.xml"
 find "$donnees/icons/hicolor" -name "$identifiant.*" -type f -delete 2>/dev/null || true

@@ -11,7 +11,9 @@
 set -eu
 source=$(cd "$(dirname "$0")" && pwd)
 donnees=${XDG_DATA_HOME:-$HOME/.local/share}
+# shellcheck source=/dev/null # written by the release, beside this script
 . "$source/version"   # identifiant=, version=
+: "${identifiant:?missing from $source/version}" "${version:?missing from $source/version}"
 racine=$donnees/telephone-bureau
 cible=$racine/versions/$version
 programme=$racine/courante/bin/telephone-bureau

@@ -19,6 +19,7 @@ from harnais.bus import BoucleGLib, BusPrive
 from harnais.certificats import creer_base_nss, creer_certificats
 from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive
 from harnais.instance import InstanceTest
+from harnais.navigateur import Navigateur
 from harnais.notifications import ServeurNotifications
 from harnais.panneau import Panneau
 from harnais.processus import (arreter, description, descendants, devenir_faucheuse,
@@ -276,3 +277,9 @@ def autre_fenetre(ecran):
     finally:
         processus.kill()
         processus.wait()
+
+
+@pytest.fixture
+def navigateur(utilisateur):
+    """The desktop's default browser and mail program (harnais.navigateur)."""
+    return Navigateur(utilisateur)

@@ -6,18 +6,14 @@
 # TELEPHONE_BUREAU names another build of the program (default: build/plateforme/linux/).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/../.." && pwd)
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "The end-to-end tests run as root (private namespaces, mounts)." >&2
-  exit 2
-fi
-source "$racine/scripts/programme.sh"
+source "$racine/scripts/commun.sh"
+exiger_root "The end-to-end tests"
+trouver_programme
 
 cd "$racine"
 # The SIP library of the real-call tests' softphone pages (npm, then bundled for the browser).
 # Without it only those tests fail, each saying what is missing.
 "$racine/tests/sip/preparer.sh" ||
   echo "JsSIP could not be installed (tests/sip/preparer.sh): the real-call tests will fail." >&2
-export TELEPHONE_BUREAU="$programme" PYTHONDONTWRITEBYTECODE=1
-# Debian's interpreter: python3-pytest, python3-dbus and python3-gi belong to it.
-exec unshare --mount --net --fork /usr/bin/python3 -m pytest tests/e2e "$@"
+export TELEPHONE_BUREAU="$programme"
+en_espace_prive /usr/bin/python3 -m pytest tests/e2e "$@"

@@ -14,7 +14,6 @@ from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
 from harnais.png import png_uni
 from harnais.relance import copie_relancee
-from test_coque_navigation import navigateur  # noqa: F401 (a fixture)
 from test_installation import PremierePage
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}

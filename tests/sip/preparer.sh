@@ -4,7 +4,9 @@
 # softphone pages load. Does nothing when the bundle is already there and up to date.
 set -eu
 cd "$(dirname "$0")"
-if [ construit/jssip.js -nt package-lock.json ] && [ -d node_modules/jssip ]; then
+# The bundle is newer than the lock file when nothing was found between them that is newer.
+if [ -f construit/jssip.js ] && [ -d node_modules/jssip ] &&
+   [ -z "$(find package-lock.json -newer construit/jssip.js)" ]; then
   exit 0
 fi
 npm ci --no-audit --no-fund --loglevel=error

@@ -3,6 +3,7 @@
 // (window.coque), reports to it as an operator's softphone does: the line status
 // (bureau_etat), a ringing call (bureau_appel_entrant), its end (bureau_fin_appel); it answers
 // or refuses on the shell's coque-bureau actions and dials the call links the shell passes on.
+/* global JsSIP -- the bundle (construit/jssip.js) loaded before this script */
 // What happens (registration, calls, audio counters every second) is also posted to the
 // address given in the page's settings, for tests and the demo's terminal.
 (() => {
