@@ -11,6 +11,8 @@ machine is left exactly as it was. The builds go to build-publication-essai besi
 build (kept between runs, so that the next run only rebuilds what changed)."""
 
 import dataclasses
+import datetime
+import email.utils
 import json
 import os
 import pathlib
@@ -145,6 +147,13 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
               depot / "dists" / "stable" / "InRelease")
     _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg",
               depot / "dists" / "stable" / "Release.gpg", depot / "dists" / "stable" / "Release")
+    # Valid 30 days, under the signature: apt notices a mirror frozen on an old index.
+    signe = _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", "--output", "-",
+                      depot / "dists" / "stable" / "InRelease")
+    assert signe == (depot / "dists" / "stable" / "Release").read_text()
+    champs = dict(l.split(": ", 1) for l in signe.splitlines() if not l.startswith(" ") and ": " in l)
+    date, jusqu_a = (email.utils.parsedate_to_datetime(champs[c]) for c in ("Date", "Valid-Until"))
+    assert jusqu_a - date == datetime.timedelta(days=30), champs
 
 
 def test_mauvais_arguments_refuses_avant_toute_construction(tmp_path):
