@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace coque {
 namespace {
@@ -68,14 +69,22 @@ struct PaquetGarde {
     std::string signature;
 };
 
-std::optional<PaquetGarde> paquet_garde(const fs::path& attente) {
+// The entries of `dossier`, none when it cannot be read.
+std::vector<fs::path> entrees(const fs::path& dossier) {
+    std::vector<fs::path> resultat;
     std::error_code erreur;
-    for (const auto& entree : fs::directory_iterator(attente, erreur)) {
-        const auto nom = entree.path().filename().string();
-        if (!nom.ends_with(extension_signature)) {
-            if (auto signature =
-                    lire_texte(entree.path().string() + std::string(extension_signature))) {
-                return PaquetGarde{entree.path(), std::move(*signature)};
+    for (auto entree = fs::directory_iterator(dossier, erreur);
+         !erreur && entree != fs::directory_iterator(); entree.increment(erreur)) {
+        resultat.push_back(entree->path());
+    }
+    return resultat;
+}
+
+std::optional<PaquetGarde> paquet_garde(const fs::path& attente) {
+    for (const auto& chemin : entrees(attente)) {
+        if (!chemin.filename().string().ends_with(extension_signature)) {
+            if (auto signature = lire_texte(chemin.string() + std::string(extension_signature))) {
+                return PaquetGarde{chemin, std::move(*signature)};
             }
         }
     }
@@ -222,14 +231,17 @@ void Application::telecharger(logique::Manifeste nouvelle, std::string nom_fichi
             return;
         }
         if (!paquet) {
+            telechargement.reset(); // the folder goes before the failure is told
             fin("Download request failed: " + paquet.error().texte);
             return;
         }
         if (!statut_succes(paquet->statut)) {
+            telechargement.reset();
             fin("Download request failed with status: " + std::to_string(paquet->statut));
             return;
         }
         if (!paquet->corps) {
+            telechargement.reset();
             fin("Download request failed: " + paquet->erreur_corps);
             return;
         }
@@ -241,6 +253,7 @@ void Application::telecharger(logique::Manifeste nouvelle, std::string nom_fichi
                 const auto signe = logique::verifier_paquet(
                     attente_paquet(nouvelle.version, nom_fichier), nouvelle.signature, fichier);
                 if (!signe) {
+                    telechargement.reset();
                     fin(signe.error());
                     return;
                 }
@@ -254,6 +267,7 @@ void Application::telecharger(logique::Manifeste nouvelle, std::string nom_fichi
                     garde = telechargement->garder(attente);
                 }
                 if (!garde) {
+                    telechargement.reset();
                     fin(garde.error());
                     return;
                 }
@@ -270,9 +284,9 @@ void Application::reprendre_mise_a_jour() {
     }
     // Downloads an earlier run left unfinished (it was killed) go.
     std::error_code erreur;
-    for (const auto& entree : fs::directory_iterator(*parent, erreur)) {
-        if (entree.path().filename() != dossier_attente) {
-            fs::remove_all(entree.path(), erreur);
+    for (const auto& chemin : entrees(*parent)) {
+        if (chemin.filename() != dossier_attente) {
+            fs::remove_all(chemin, erreur);
         }
     }
     const auto attente = *parent / std::string(dossier_attente);
