@@ -296,6 +296,11 @@ void Application::reprendre_mise_a_jour() {
     const auto garde = paquet_garde(attente);
     const auto version = garde ? version_signee(garde->signature) : std::string();
     if (garde && !version.empty() && version != f_.installateur.version_ecartee()) {
+        // Started by a call link: the number is dialled first, and the update follows the call.
+        if (etat_.numero_en_attente.lire()) {
+            f_.executeur.apres(premier_delai, [this] { reprendre_mise_a_jour(); });
+            return;
+        }
         journaliser("mise à jour " + logique::extrait_journal(version) +
                     " : gardée par l'exécution précédente");
         // Verified again before it is installed; a failure leaves the passes as usual.

@@ -355,6 +355,34 @@ TEST(MiseAJourAuDemarrage, UnPaquetGardeEstVerifieAvantDEtreInstalle) {
     }
 }
 
+// Started by a call link, the phone dials it first: the kept package waits for the page to take
+// the number, then for the call.
+TEST(MiseAJourAuDemarrage, UnLienDAppelPasseAvantLePaquetGarde) {
+    Bureau bureau;
+    const auto attente = *bureau.dossiers.donnees_locales() / "mise-a-jour" / "attente";
+    std::filesystem::create_directories(attente);
+    const auto signature =
+        signer(bureau.temporaire.chemin(), "#!/bin/sh\necho nouvelle\n", CLE_ESSAI_SECRETE);
+    std::filesystem::copy_file(bureau.temporaire.chemin() / nom_paquet, attente / nom_paquet);
+    essais::ecrire_fichier(attente / (std::string(nom_paquet) + ".minisig"), signature);
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau", "tel:+33123456789"}));
+    bureau.attendre();
+    EXPECT_TRUE(bureau.installateur.installes.empty());
+    EXPECT_EQ(bureau.executeur.delais(), (std::vector<std::chrono::milliseconds>{30s, 30s}));
+    // The page took the number and dials: the update waits for the end of that call.
+    bureau.application->etat().numero_en_attente.ecrire(std::nullopt);
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, true});
+    // The first pass and the kept package, in either order, during the call.
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    EXPECT_TRUE(bureau.installateur.installes.empty());
+    bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, false});
+    while (bureau.installateur.installes.empty() && bureau.executeur.executer_un()) {
+    }
+    EXPECT_EQ(bureau.installateur.installes.size(), 1u);
+    EXPECT_EQ(bureau.processus.code_sortie, 0);
+}
+
 // Installations that do not update themselves: one line at start-up, and no request ever.
 TEST(MiseAJourParLeSysteme, UneLigneAuDemarrageEtAucuneRequete) {
     const struct {
