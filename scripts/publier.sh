@@ -15,7 +15,10 @@
 #                                                       is also the update package of per-user
 #                                                       installations
 #   bureau/VERSION/telephone-bureau_VERSION_ARCH.deb    the Debian package + .minisig
-#   apt/                                                the signed apt repository ("stable main")
+#   apt/                                                the signed apt repository ("stable main"),
+#                                                       its Release valid 30 days
+#                                                       ($VALIDITE_DEPOT): re-sign it before with
+#                                                       scripts/signer-depot.sh
 #   apt/telephone-bureau.gpg                            its public keyring
 # The build lives in $CONSTRUCTION (default build-publication); ccache is used when present.
 set -euo pipefail
@@ -113,16 +116,8 @@ cp "$deb" "$depot/pool/main/"
 (cd "$depot" &&
   apt-ftparchive packages pool/main >"dists/stable/main/binary-$architecture/Packages" &&
   gzip -9nkf "dists/stable/main/binary-$architecture/Packages")
-apt-ftparchive -o APT::FTPArchive::Release::Origin=telephone-bureau \
-  -o APT::FTPArchive::Release::Label=telephone-bureau -o APT::FTPArchive::Release::Suite=stable \
-  -o APT::FTPArchive::Release::Codename=stable -o APT::FTPArchive::Release::Components=main \
-  -o "APT::FTPArchive::Release::Architectures=$architecture" \
-  release "$depot/dists/stable" >"$travail/Release"
-mv "$travail/Release" "$depot/dists/stable/Release"
-rm -f "$depot/dists/stable/InRelease" "$depot/dists/stable/Release.gpg"
-gpg --batch --yes --local-user "$empreinte" --clearsign \
-  -o "$depot/dists/stable/InRelease" "$depot/dists/stable/Release"
-gpg --batch --yes --local-user "$empreinte" --armor --detach-sign \
-  -o "$depot/dists/stable/Release.gpg" "$depot/dists/stable/Release"
+# Release, with its Valid-Until (30 days, or $VALIDITE_DEPOT days): scripts/signer-depot.sh
+# re-signs it alone, with no build, before that date.
+"$racine/scripts/signer-depot.sh" "$cle_depot" "$depot" "${VALIDITE_DEPOT:-30}" >/dev/null
 
 echo "released $version for $plateforme in $sortie"

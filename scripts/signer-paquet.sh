@@ -4,7 +4,8 @@
 #   timestamp:<seconds><TAB>file:<name><TAB>version:<version><TAB>plateforme:<platform>
 # Usage: scripts/signer-paquet.sh SECRET_KEY PACKAGE VERSION [PLATFORM]
 #   PLATFORM defaults to linux-<machine> (uname -m, lower case), as the build names it.
-# Writes PACKAGE.minisig; put its text (or its Base64) in the manifest's "signature".
+# Writes PACKAGE.minisig; put its text (or its Base64) in the manifest's "signature". The program
+# takes the package only from an address whose last segment is PACKAGE's file name.
 # An encrypted key asks for its password on the terminal.
 set -euo pipefail
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then

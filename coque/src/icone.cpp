@@ -95,6 +95,11 @@ void Application::ouvrir_portail() {
 
 void Application::quitter() {
     journaliser("quitter");
+    // A verified update still waiting for a call to end stays on disk: the next start installs
+    // it before anything else (the user asked to quit, not to be restarted).
+    if (const auto version = etat_.mise_a_jour_en_attente.lire()) {
+        journaliser("mise à jour " + *version + " : installation au prochain démarrage");
+    }
     f_.processus.quitter(0);
 }
 

@@ -10,10 +10,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace essais {
 
@@ -320,6 +323,22 @@ private:
                 reponse->corps.reset();
                 reponse->erreur_corps = "body too large";
             }
+            // A download to a file: written there, new and owner-only, as the real client does.
+            if (const auto& fichier = echange.requete.fichier; fichier && reponse->corps) {
+                const int fd = ::open(fichier->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                const bool ecrit =
+                    fd >= 0 && ::write(fd, reponse->corps->data(), reponse->corps->size()) ==
+                                   static_cast<ssize_t>(reponse->corps->size());
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                if (ecrit) {
+                    reponse->corps = "";
+                } else {
+                    reponse->corps.reset();
+                    reponse->erreur_corps = "cannot write " + fichier->string();
+                }
+            }
             echange.fin(std::move(*reponse));
         }
         en_vol_.sortir();
@@ -414,12 +433,14 @@ public:
     coque::Installation installation() const override { return genre; }
     std::optional<std::string> version_ecartee() const override { return ecartee; }
     void sur_remplacement(std::function<void()> r) override { remplace = std::move(r); }
-    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet,
+    std::expected<void, std::string> installer(const std::filesystem::path& paquet,
                                                const std::string& version) override {
         if (erreur) {
             return std::unexpected(*erreur);
         }
-        installes.emplace_back(version, std::vector<std::uint8_t>(paquet.begin(), paquet.end()));
+        std::ifstream fichier(paquet, std::ios::binary);
+        installes.emplace_back(
+            version, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(fichier), {}));
         return {};
     }
 };

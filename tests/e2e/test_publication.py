@@ -11,6 +11,8 @@ machine is left exactly as it was. The builds go to build-publication-essai besi
 build (kept between runs, so that the next run only rebuilds what changed)."""
 
 import dataclasses
+import datetime
+import email.utils
 import json
 import os
 import pathlib
@@ -145,6 +147,13 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
               depot / "dists" / "stable" / "InRelease")
     _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg",
               depot / "dists" / "stable" / "Release.gpg", depot / "dists" / "stable" / "Release")
+    # Valid 30 days, under the signature: apt notices a mirror frozen on an old index.
+    signe = _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", "--output", "-",
+                      depot / "dists" / "stable" / "InRelease")
+    assert signe == (depot / "dists" / "stable" / "Release").read_text()
+    champs = dict(l.split(": ", 1) for l in signe.splitlines() if not l.startswith(" ") and ": " in l)
+    date, jusqu_a = (email.utils.parsedate_to_datetime(champs[c]) for c in ("Date", "Valid-Until"))
+    assert jusqu_a - date == datetime.timedelta(days=30), champs
 
 
 def test_mauvais_arguments_refuses_avant_toute_construction(tmp_path):
@@ -281,6 +290,9 @@ class Installation:
     utilisateur: Utilisateur
     programme: Programme  # the first run, of 0.1.0
     chemin_paquet: str  # the package's path on the server, as the manifest names it
+    env: dict = None  # what the first run was started with
+    dossier: pathlib.Path = None
+    portail: InstanceTest = None  # the instance its page shows, when it has one
 
     @property
     def racine(self):
@@ -327,7 +339,8 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
       through a redirection;
     - "ne_demarre_pas", "muet": a 0.3.0 made from the 0.2.0 archive, signed with the release key,
       whose program ends at once, or never takes its name on the bus;
-    - "illisible": a signed 0.3.0 package that is no archive."""
+    - "illisible": a signed 0.3.0 package that is no archive;
+    - "tenu": the release's 0.2.0, like "a_jour", but its page reports a call and never its end."""
     cles, sortie, _ = publication
     racine = tmp_path_factory.mktemp("installations")
     a_la_fin = []
@@ -364,7 +377,7 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
 
         archive = sortie / "bureau" / "0.1.0" / (NOM.format("0.1.0") + ".tar.gz")
         installations = {}
-        for scenario in ("a_jour", *paquets):
+        for scenario in ("a_jour", "tenu", *paquets):
             dossier = racine / scenario
             execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
             a_la_fin.append(lambda e=execution: shutil.rmtree(e, ignore_errors=True))
@@ -378,8 +391,13 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
             a_la_fin.append(lambda d=dossier_bus: shutil.rmtree(d, ignore_errors=True))
             bus = BusPrive(dossier_bus, boucle_glib)
             a_la_fin.append(bus.arreter)
-            if scenario == "a_jour":
-                utilisateur.configurer(portail, marque="Exemple Télécom")
+            page = None
+            if scenario in ("a_jour", "tenu"):
+                page = portail if scenario == "a_jour" else InstanceTest(espace.certificats,
+                                                                         "autre.exemple.test")
+                if page is not portail:
+                    a_la_fin.append(page.arreter)
+                utilisateur.configurer(page, marque="Exemple Télécom")
                 serveur.manifeste(str(utilisateur.config), Reponse.redirection(f"{SERVEUR}/miroir/latest.json"))
                 chemin = paquet_publie
             else:
@@ -400,12 +418,12 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
                                   "telephone-bureau", ["--minimise", "tel:+33899123456"], env,
                                   dossier / "lancement", ecran, utilisateur, RAPPORTS)
             a_la_fin.append(programme.arreter)
-            installation = Installation(utilisateur, programme, chemin)
+            installation = Installation(utilisateur, programme, chemin, env, dossier, page)
             a_la_fin.append(lambda i=installation: arreter([p for p, _ in i.processus(tous=True)]))
             installations[scenario] = installation
-            if scenario == "a_jour":
-                portail.attendre_chargement(secondes=25)
-                assert portail.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
+            if page is not None:
+                page.attendre_chargement(secondes=25)
+                assert page.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
         yield serveur, portail, installations
     finally:
         arreter_tout(a_la_fin)
@@ -504,3 +522,49 @@ def test_un_paquet_signe_qui_n_est_pas_une_archive_ne_change_rien(mises_a_jour):
     assert installation.versions() == ["0.1.0"] and installation.courante() == "versions/0.1.0"
     assert [m for m in installation.lignes_maj() if "0.3.0" in m] == [
         "mise à jour 0.1.0 → 0.3.0 : téléchargement", "mise à jour 0.3.0 : installation"]
+
+
+def test_un_appel_jamais_termine_ne_retient_pas_la_mise_a_jour(mises_a_jour):
+    """A page that reports a call and never its end cannot hold a verified update back: the call
+    is not cut, "Quitter" keeps the update, and the next start installs it before the page can
+    report a call again."""
+    serveur, _, installations = mises_a_jour
+    installation = installations["tenu"]
+    programme = installation.programme
+    programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 60)
+    nom = NOM.format("0.2.0") + ".tar.gz"
+    attente = installation.utilisateur.chemin_journal.parents[1] / "mise-a-jour" / "attente"
+    attendre(lambda: (attente / (nom + ".minisig")).is_file(), 60, "le paquet vérifié et gardé")
+    time.sleep(delai(2))
+    assert programme.en_cours() and installation.versions() == ["0.1.0"], installation.diagnostic()
+
+    # Quit from the desktop entry's action: handed to the running copy, which ends.
+    programme_courant = installation.racine / "courante" / "bin" / "telephone-bureau"
+    quitter = Programme(programme_courant, ["--quitter"], installation.env,
+                        installation.dossier / "quitter", programme.ecran, installation.utilisateur,
+                        RAPPORTS)
+    assert programme.attendre_fin(30) == 0, installation.diagnostic()
+    quitter.attendre_fin(30)
+    assert installation.lignes_maj() == ["mise à jour 0.1.0 → 0.2.0 : téléchargement",
+                                         "mise à jour 0.2.0 : installation au prochain démarrage"]
+    assert installation.versions() == ["0.1.0"]
+    assert sorted(p.name for p in attente.iterdir()) == [nom, nom + ".minisig"]
+    assert attente.stat().st_mode & 0o777 == 0o700
+
+    # The next start installs it at once; the new version takes over.
+    suivant = Programme(programme_courant, ["--minimise"], installation.env,
+                        installation.dossier / "suivant", programme.ecran,
+                        installation.utilisateur, RAPPORTS)
+    installe = installation.utilisateur.attendre_journal(r"^mise à jour 0\.2\.0 : installation$",
+                                                         60)
+    assert suivant.attendre_fin(30) == 0, installation.diagnostic()
+    installation.utilisateur.attendre_journal(r"^mise à jour 0\.2\.0 : en service$", 60,
+                                              apres=installe.index)
+    assert installation.courante() == "versions/0.2.0"
+    assert installation.versions() == ["0.2.0"]
+    assert installation.lignes_maj()[2:] == ["mise à jour 0.2.0 : gardée par l'exécution précédente",
+                                             "mise à jour 0.2.0 : installation",
+                                             "mise à jour 0.2.0 : en service"]
+    assert not attente.exists()
+    # Downloaded once, by the first run.
+    assert installation.requetes(serveur).count(f"/miroir{installation.chemin_paquet}") == 1

@@ -20,6 +20,7 @@ using logique::AlgorithmeMinisign;
 using logique::lire_cle_minisign;
 using logique::lire_signature_minisign;
 using logique::verifier_minisign;
+using logique::verifier_minisign_fichier;
 using Octets = std::vector<std::uint8_t>;
 
 std::optional<fs::path> trouver_minisign() {
@@ -150,6 +151,52 @@ TEST_F(MinisignOutil, ToutChangementRefuse) {
         ASSERT_FALSE(verdict.has_value());
         EXPECT_EQ(verdict.error(), "invalid trusted comment signature");
     }
+}
+
+// A file is verified read in parts: the same verdicts as in memory, whatever part a change falls
+// in; only prehashed signatures can be checked so.
+TEST_F(MinisignOutil, FichierLuParMorceaux) {
+    // Larger than a part, and not a multiple of it.
+    Octets grand(std::size_t{3} * 64 * 1024 + 7);
+    for (std::size_t i = 0; i < grand.size(); ++i) {
+        grand[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+    }
+    const auto ecrire = [&](const Octets& octets) {
+        std::ofstream(dossier / "grand.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(octets.data()),
+                   static_cast<std::streamsize>(octets.size()));
+    };
+    ecrire(grand);
+    ASSERT_TRUE(executer("-S -s " + chemin("cle.key") + " -m " + chemin("grand.bin") + " -x " +
+                         chemin("grand.minisig") + " -t " + entre_apostrophes(commentaire)));
+    ASSERT_TRUE(executer("-S -l -s " + chemin("cle.key") + " -m " + chemin("grand.bin") + " -x " +
+                         chemin("grand-ancien.minisig") + " -t " + entre_apostrophes(commentaire)));
+    const auto cle = *lire_cle_minisign(lire_texte(dossier / "cle.pub"));
+    const auto signature = *lire_signature_minisign(lire_texte(dossier / "grand.minisig"));
+    const auto verdict = verifier_minisign_fichier(cle, signature, dossier / "grand.bin");
+    EXPECT_TRUE(verdict.has_value()) << verdict.error();
+
+    for (const std::size_t i :
+         {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, grand.size() - 1}) {
+        Octets change = grand;
+        change[i] ^= 0x01;
+        ecrire(change);
+        const auto refus = verifier_minisign_fichier(cle, signature, dossier / "grand.bin");
+        ASSERT_FALSE(refus.has_value()) << "byte " << i;
+        EXPECT_EQ(refus.error(), "invalid signature");
+    }
+    Octets court(grand.begin(), grand.end() - 1);
+    ecrire(court);
+    EXPECT_FALSE(verifier_minisign_fichier(cle, signature, dossier / "grand.bin").has_value());
+    ecrire(grand);
+
+    const auto ancienne = *lire_signature_minisign(lire_texte(dossier / "grand-ancien.minisig"));
+    const auto refus_ancienne = verifier_minisign_fichier(cle, ancienne, dossier / "grand.bin");
+    ASSERT_FALSE(refus_ancienne.has_value());
+    EXPECT_EQ(refus_ancienne.error(), "legacy minisign signature: a file is signed prehashed");
+    const auto absent = verifier_minisign_fichier(cle, signature, dossier / "absent.bin");
+    ASSERT_FALSE(absent.has_value());
+    EXPECT_EQ(absent.error(), "cannot read " + (dossier / "absent.bin").string());
 }
 
 } // namespace

@@ -73,7 +73,10 @@ protected:
     }
     std::expected<void, std::string> deballer(const std::vector<std::uint8_t>& paquet,
                                               const std::string& version = "0.2.0") {
-        return plateforme::deballer_version(paquet, racine, version, "telephone-bureau");
+        // The package as the update leaves it: a verified file of its own.
+        const auto fichier = base / "telecharge.tar.gz";
+        ecrire(fichier, std::string(paquet.begin(), paquet.end()), fs::perms(0600));
+        return plateforme::deballer_version(fichier, racine, version, "telephone-bureau");
     }
 };
 

@@ -17,6 +17,7 @@
 #include "coque/systeme.h"
 #include "coque/zone_notification.h"
 #include "logique/marque.h"
+#include "logique/mise_a_jour/manifeste.h"
 #include "logique/navigation.h"
 #include "logique/pont/arguments_pont.h"
 #include "logique/pont/signal.h"
@@ -168,7 +169,15 @@ private:
     void passe_mise_a_jour();
     void recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> manifeste, FinMiseAJour fin);
     void essayer_softphone(std::uint64_t generation);
-    void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
+    // From a worker: downloads the package announced (its signature already checked) to a
+    // private file, verifies it there and keeps it for installer_apres_appel.
+    void telecharger(logique::Manifeste nouvelle, std::string nom_fichier, FinMiseAJour fin);
+    // From a worker, at start-up: removes what an earlier run left unfinished and installs a
+    // package it verified and kept.
+    void reprendre_mise_a_jour();
+    // `paquet`: the kept, verified file, in a folder of its own that goes once it is installed
+    // or refused.
+    void installer_apres_appel(std::string nouvelle_version, std::filesystem::path paquet,
                                std::string signature, FinMiseAJour fin);
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,13 +23,18 @@ struct RequeteHttp {
     // How many redirections to follow, each from https to https only; 0 delivers the 3xx
     // answer itself. More is an error.
     int redirections_max = 0;
+    // When set, the body goes to this new file (created owner-only, never replacing one; the
+    // caller's private folder, which the caller removes) instead of memory, a little at a time:
+    // a large download costs no memory. The response's `corps` is then empty once the whole
+    // body is written.
+    std::optional<std::filesystem::path> fichier = {};
 };
 
 struct ReponseHttp {
     int statut = 0;
     std::optional<std::string> type_contenu; // the Content-Type header, raw
-    // Absent when the body could not be read whole (time limit, error, over taille_max); then
-    // `erreur_corps` says why.
+    // Absent when the body could not be read whole (time limit, error, over taille_max, the file
+    // not written); then `erreur_corps` says why.
     std::optional<std::string> corps;
     std::string erreur_corps = {};
 };

@@ -53,6 +53,8 @@ struct EtatCoque {
     Verrouille<logique::EtatReprise> reprise_page;
     Verrouille<EcritureReglages> ecriture_reglages;
     Verrouille<EtatHorsLigne> hors_ligne;
+    // A verified update kept until no call is in progress: its version.
+    Verrouille<std::optional<std::string>> mise_a_jour_en_attente;
     // A panel shows the tray icon: closing the window may then hide it.
     Verrouille<bool> zone_affichee{false};
 };

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace coque {
@@ -32,12 +32,12 @@ public:
     // From the UI thread: `remplace` is called once, on the UI thread, when the program's file
     // has been replaced on disk by another (the system upgraded it while it ran).
     virtual void sur_remplacement(std::function<void()> remplace) = 0;
-    // From a worker thread: unpacks `paquet` (already verified, for `version`) beside the running
-    // version and hands over to a watcher that switches to it once this process has ended, and
-    // goes back if it does not start. The caller then ends the program; on failure nothing has
+    // From a worker thread: unpacks the file `paquet` (already verified, for `version`) beside the
+    // running version and hands over to a watcher that switches to it once this process has ended,
+    // and goes back if it does not start. The caller then ends the program; on failure nothing has
     // changed and the program goes on.
     [[nodiscard]] virtual std::expected<void, std::string>
-    installer(std::span<const std::uint8_t> paquet, const std::string& version) = 0;
+    installer(const std::filesystem::path& paquet, const std::string& version) = 0;
 };
 
 } // namespace coque

@@ -3,6 +3,7 @@
 #include "logique/mise_a_jour/base64.h"
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <sodium.h>
 #include <vector>
@@ -118,6 +119,22 @@ std::expected<SignatureMinisign, std::string> lire_signature_minisign(std::strin
     return signature;
 }
 
+std::expected<void, std::string> verifier_commentaire_minisign(const CleMinisign& cle,
+                                                               const SignatureMinisign& signature) {
+    initialiser_sodium();
+    if (signature.id_cle != cle.id) {
+        return std::unexpected(std::string("signature made with another key"));
+    }
+    std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+    global.insert(global.end(), signature.commentaire_de_confiance.begin(),
+                  signature.commentaire_de_confiance.end());
+    if (crypto_sign_verify_detached(signature.signature_globale.data(), global.data(),
+                                    global.size(), cle.cle.data()) != 0) {
+        return std::unexpected(std::string("invalid trusted comment signature"));
+    }
+    return {};
+}
+
 std::expected<void, std::string> verifier_minisign(const CleMinisign& cle,
                                                    const SignatureMinisign& signature,
                                                    std::span<const std::uint8_t> message) {
@@ -136,14 +153,43 @@ std::expected<void, std::string> verifier_minisign(const CleMinisign& cle,
                                     cle.cle.data()) != 0) {
         return std::unexpected(std::string("invalid signature"));
     }
-    std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
-    global.insert(global.end(), signature.commentaire_de_confiance.begin(),
-                  signature.commentaire_de_confiance.end());
-    if (crypto_sign_verify_detached(signature.signature_globale.data(), global.data(),
-                                    global.size(), cle.cle.data()) != 0) {
-        return std::unexpected(std::string("invalid trusted comment signature"));
+    return verifier_commentaire_minisign(cle, signature);
+}
+
+std::expected<void, std::string> verifier_minisign_fichier(const CleMinisign& cle,
+                                                           const SignatureMinisign& signature,
+                                                           const std::filesystem::path& fichier) {
+    initialiser_sodium();
+    if (signature.id_cle != cle.id) {
+        return std::unexpected(std::string("signature made with another key"));
     }
-    return {};
+    if (signature.algorithme != AlgorithmeMinisign::prehache) {
+        return std::unexpected(
+            std::string("legacy minisign signature: a file is signed prehashed"));
+    }
+    std::ifstream lecture(fichier, std::ios::binary);
+    if (!lecture) {
+        return std::unexpected("cannot read " + fichier.string());
+    }
+    crypto_generichash_state etat{};
+    crypto_generichash_init(&etat, nullptr, 0, crypto_generichash_BYTES_MAX);
+    // 64 KiB at a time: the file's size never shows in memory.
+    std::vector<char> morceau(std::size_t{64} * 1024);
+    while (lecture) {
+        lecture.read(morceau.data(), static_cast<std::streamsize>(morceau.size()));
+        crypto_generichash_update(&etat, reinterpret_cast<const std::uint8_t*>(morceau.data()),
+                                  static_cast<unsigned long long>(lecture.gcount()));
+    }
+    if (!lecture.eof()) {
+        return std::unexpected("cannot read " + fichier.string());
+    }
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> empreinte{};
+    crypto_generichash_final(&etat, empreinte.data(), empreinte.size());
+    if (crypto_sign_verify_detached(signature.signature.data(), empreinte.data(), empreinte.size(),
+                                    cle.cle.data()) != 0) {
+        return std::unexpected(std::string("invalid signature"));
+    }
+    return verifier_commentaire_minisign(cle, signature);
 }
 
 std::expected<void, std::string> verifier_minisign(std::string_view cle, std::string_view signature,

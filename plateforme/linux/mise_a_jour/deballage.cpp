@@ -44,18 +44,6 @@ std::expected<fs::path, std::string> creer_temporaire(const fs::path& dossier,
     return fs::path(modele);
 }
 
-std::expected<void, std::string> ecrire(const fs::path& chemin,
-                                        std::span<const std::uint8_t> octets) {
-    std::ofstream fichier(chemin, std::ios::binary);
-    fichier.write(reinterpret_cast<const char*>(octets.data()),
-                  static_cast<std::streamsize>(octets.size()));
-    fichier.close();
-    if (!fichier) {
-        return std::unexpected("cannot write " + chemin.string());
-    }
-    return {};
-}
-
 std::expected<void, std::string> extraire(const fs::path& archive, const fs::path& arbre) {
     std::error_code erreur;
     fs::create_directory(arbre, erreur);
@@ -135,8 +123,7 @@ std::expected<void, std::string> verifier_arbre(const fs::path& arbre, const std
 
 } // namespace
 
-std::expected<void, std::string> deballer_version(std::span<const std::uint8_t> archive,
-                                                  const fs::path& racine,
+std::expected<void, std::string> deballer_version(const fs::path& archive, const fs::path& racine,
                                                   const std::string& version,
                                                   const std::string& nom_programme) {
     if (!nom_de_version(version)) {
@@ -148,12 +135,8 @@ std::expected<void, std::string> deballer_version(std::span<const std::uint8_t> 
         return std::unexpected(cree.error());
     }
     const DossierTemporaire temporaire(std::move(*cree));
-    const auto fichier = temporaire.chemin() / "paquet.tar.gz";
     const auto arbre = temporaire.chemin() / "arbre";
-    if (auto ecrit = ecrire(fichier, archive); !ecrit) {
-        return ecrit;
-    }
-    if (auto extrait = extraire(fichier, arbre); !extrait) {
+    if (auto extrait = extraire(archive, arbre); !extrait) {
         return extrait;
     }
     if (auto verifie = verifier_arbre(arbre, version, nom_programme); !verifie) {

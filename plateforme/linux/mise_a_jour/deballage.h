@@ -5,18 +5,17 @@
 // version file naming the signed version.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <span>
 #include <string>
 
 namespace plateforme {
 
-// On success versions/<version> is that release; on failure nothing is left of it (an earlier
-// folder of the same version, never the one in use, is replaced).
+// `archive` is the verified file. On success versions/<version> is that release; on failure
+// nothing is left of it (an earlier folder of the same version, never the one in use, is
+// replaced).
 [[nodiscard]] std::expected<void, std::string>
-deballer_version(std::span<const std::uint8_t> archive, const std::filesystem::path& racine,
+deballer_version(const std::filesystem::path& archive, const std::filesystem::path& racine,
                  const std::string& version, const std::string& nom_programme);
 
 } // namespace plateforme

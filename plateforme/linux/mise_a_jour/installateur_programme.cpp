@@ -21,7 +21,7 @@ InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
 }
 
 std::expected<void, std::string>
-InstallateurProgramme::installer(std::span<const std::uint8_t> paquet, const std::string& version) {
+InstallateurProgramme::installer(const std::filesystem::path& paquet, const std::string& version) {
     const auto& installation = utilisateur_;
     if (!installation) {
         return std::unexpected("installation impossible : " + installation_.raison);

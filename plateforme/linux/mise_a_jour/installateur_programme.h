@@ -25,7 +25,7 @@ public:
     void sur_remplacement(std::function<void()> remplace) override {
         surveillance_ = std::make_unique<SurveillanceProgramme>(programme_, std::move(remplace));
     }
-    std::expected<void, std::string> installer(std::span<const std::uint8_t> paquet,
+    std::expected<void, std::string> installer(const std::filesystem::path& paquet,
                                                const std::string& version) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,6 +12,10 @@
 
 namespace plateforme {
 namespace {
+
+// What a download to a file may hold in memory at once: the network is read as the file is
+// written, no faster.
+constexpr qint64 tampon_fichier = 1024 * 1024;
 
 using Fin = std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)>;
 
@@ -23,6 +28,18 @@ public:
           gestionnaire_(new QNetworkAccessManager(this)) {}
 
     void demarrer() {
+        if (requete_.fichier) {
+            fichier_.setFileName(en_qstring(requete_.fichier->string()));
+            // Owner-only and new: never another file someone left in our place.
+            if (!fichier_.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                noter_raison("cannot create " + requete_.fichier->string() + ": " +
+                             fichier_.errorString().toStdString());
+                QMetaObject::invokeMethod(
+                    this, [this] { terminer(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
         envoyer(QUrl(en_qstring(requete_.adresse), QUrl::StrictMode));
         // A total limit, redirections included: a server dripping one byte a second must not
         // keep us waiting.
@@ -45,18 +62,34 @@ public:
         } else if (!reponse_obtenue_) {
             fin_(std::unexpected(coque::ErreurHttp{raison_}));
         } else {
-            if (complet_ && !trop_grand_) {
-                resultat_.corps = corps_.toStdString();
+            if (complet_ && !trop_grand_ && fichier_ecrit()) {
+                resultat_.corps = requete_.fichier ? std::string() : corps_.toStdString();
             } else {
                 resultat_.erreur_corps = raison_;
             }
             fin_(std::move(resultat_));
         }
-        reponse_->abort();
+        if (reponse_ != nullptr) {
+            reponse_->abort();
+        }
+        fichier_.close();
         deleteLater();
     }
 
 private:
+    // The file, when there is one, holds the whole body.
+    bool fichier_ecrit() {
+        if (!requete_.fichier) {
+            return true;
+        }
+        if (!fichier_.flush()) {
+            noter_raison("cannot write " + requete_.fichier->string() + ": " +
+                         fichier_.errorString().toStdString());
+            return false;
+        }
+        return true;
+    }
+
     void envoyer(const QUrl& adresse) {
         QNetworkRequest demande(adresse);
         // Redirections are followed here, one by one, when the request allows them.
@@ -72,6 +105,9 @@ private:
             demande.setRawHeader(QByteArray::fromStdString(nom), QByteArray::fromStdString(valeur));
         }
         reponse_ = gestionnaire_->get(demande);
+        if (requete_.fichier) {
+            reponse_->setReadBufferSize(tampon_fichier);
+        }
         connect(reponse_, &QNetworkReply::metaDataChanged, this, [this] { entetes_recus(); });
         connect(reponse_, &QNetworkReply::readyRead, this, [this] { lire(); });
         connect(reponse_, &QNetworkReply::finished, this, [this] { fini(); });
@@ -106,6 +142,12 @@ private:
         reponse_->deleteLater();
         resultat_ = {};
         corps_.clear();
+        recus_ = 0;
+        if (requete_.fichier && !fichier_.resize(0)) {
+            noter_raison("cannot write " + requete_.fichier->string());
+            terminer();
+            return true;
+        }
         envoyer(cible);
         return true;
     }
@@ -123,12 +165,23 @@ private:
     }
 
     void lire() {
+        if (termine_) {
+            return;
+        }
         entetes_recus();
-        corps_ += reponse_->readAll();
-        if (requete_.taille_max != 0 &&
-            static_cast<std::uint64_t>(corps_.size()) > requete_.taille_max) {
+        const QByteArray morceau = reponse_->readAll();
+        recus_ += static_cast<std::uint64_t>(morceau.size());
+        if (requete_.taille_max != 0 && recus_ > requete_.taille_max) {
             trop_grand_ = true;
             noter_raison("body larger than " + std::to_string(requete_.taille_max) + " bytes");
+            terminer();
+            return;
+        }
+        if (!requete_.fichier) {
+            corps_ += morceau;
+        } else if (fichier_.write(morceau) != morceau.size()) {
+            noter_raison("cannot write " + requete_.fichier->string() + ": " +
+                         fichier_.errorString().toStdString());
             terminer();
         }
     }
@@ -164,6 +217,8 @@ private:
     QNetworkReply* reponse_ = nullptr;
     coque::ReponseHttp resultat_;
     QByteArray corps_;
+    QFile fichier_;
+    std::uint64_t recus_ = 0;
     bool reponse_obtenue_ = false;
     bool complet_ = false;
     bool trop_grand_ = false;

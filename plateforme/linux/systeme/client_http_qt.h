@@ -2,7 +2,9 @@
 // https to https and as many as the request allows, no cookies, a total time limit. Requests live
 // on a network thread of their own, so that loading the TLS library and the certificate store never
 // takes the UI thread's time (the web engine needs it most at start-up) and time limits still run
-// after the UI's event loop has ended.
+// after the UI's event loop has ended. A download to a file is written there as it arrives, the
+// network read no faster than the file is written (a 1 MiB buffer), so its size never shows in
+// memory.
 #pragma once
 
 #include "coque/client_http.h"

@@ -37,6 +37,7 @@ class ServeurMaj:
         instance.definir(CHEMIN_MANIFESTE, self._repondre_manifeste)
 
     def manifeste(self, demandeur, valeur):
+        """`valeur`: a dict, a Reponse, or a function giving one when the manifest is asked."""
         with self._verrou:
             self._manifestes[demandeur] = valeur
 
@@ -56,6 +57,8 @@ class ServeurMaj:
         demandeur = self._noter(requete)
         with self._verrou:
             valeur = self._manifestes.get(demandeur)
+        if callable(valeur):
+            valeur = valeur()
         if valeur is None:
             return Reponse(500, f"pas de manifeste pour {demandeur}".encode())
         return valeur if isinstance(valeur, Reponse) else Reponse.json(valeur)

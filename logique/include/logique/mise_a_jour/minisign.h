@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,18 @@ lire_signature_minisign(std::string_view texte);
 [[nodiscard]] std::expected<void, std::string>
 verifier_minisign(const CleMinisign& cle, const SignatureMinisign& signature,
                   std::span<const std::uint8_t> message);
+
+// What can be checked without the message: the signature names this key and its global
+// signature covers the signature and the trusted comment. Lets a file be refused before it is
+// fetched.
+[[nodiscard]] std::expected<void, std::string>
+verifier_commentaire_minisign(const CleMinisign& cle, const SignatureMinisign& signature);
+
+// Same as verifier_minisign, over a file read in parts: only a prehashed signature can be checked
+// so, with the file's BLAKE2b-512 hash computed piece by piece, never the whole file in memory.
+[[nodiscard]] std::expected<void, std::string>
+verifier_minisign_fichier(const CleMinisign& cle, const SignatureMinisign& signature,
+                          const std::filesystem::path& fichier);
 
 // Same, from the key and signature texts.
 [[nodiscard]] std::expected<void, std::string>
