@@ -40,7 +40,7 @@ std::vector<logique::ImageRgba> Application::lire_icone_stockee() const {
 std::expected<void, std::string> Application::preparer(bool minimise,
                                                        const std::vector<std::string>& arguments) {
     auto reglages = lire_reglages(f_.dossiers);
-    const auto langue = logique::langue_initiale(reglages.langue, f_.processus.langues_preferees());
+    const auto langue = logique::langue_initiale(reglages.langue, f_.langues.langues_preferees());
 
     // A stored portal that no longer passes the check counts as none; the file keeps its text.
     std::optional<logique::Url> instance;

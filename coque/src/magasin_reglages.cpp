@@ -1,6 +1,6 @@
 #include "coque/magasin_reglages.h"
 
-#include "coque/fichier_durable.h"
+#include "coque/facilites/fichier_durable.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The instance's brand record: the probe that proves an address leads to an instance, and the
 // refresh that keeps the operator's name and icon up to date.
 #include "coque/application.h"
-#include "coque/fichier_durable.h"
+#include "coque/facilites/fichier_durable.h"
 #include "coque/magasin_reglages.h"
 #include "logique/adresse.h"
 #include "logique/image/png.h"

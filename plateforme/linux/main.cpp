@@ -70,6 +70,7 @@ int main(int argc, char* argv[]) {
     plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
     plateforme::ProcessusQt processus(instance, arguments);
+    const plateforme::LanguesQt langues;
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
         QCoreApplication::applicationFilePath().toStdString(), configuration::nom_paquet,
@@ -98,6 +99,7 @@ int main(int argc, char* argv[]) {
         .http = http,
         .executeur = executeur,
         .processus = processus,
+        .langues = langues,
         .installateur = installateur,
         .icones_application = plateforme::images_icone_application(),
     });

@@ -1,8 +1,8 @@
 // A fresh folder per test, standing in for the user's per-user folders.
 #pragma once
 
-#include "coque/dossiers.h"
-#include "coque/horloge.h"
+#include "coque/facilites/dossiers.h"
+#include "coque/facilites/horloge.h"
 
 #include <atomic>
 #include <cstdlib>

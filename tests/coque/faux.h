@@ -413,12 +413,16 @@ private:
     std::vector<std::chrono::milliseconds> delais_;
 };
 
-class FauxProcessus final : public coque::Processus {
+class FaussesLangues final : public coque::Langues {
 public:
     std::vector<std::string> langues{"fr-FR"};
+    std::vector<std::string> langues_preferees() const override { return langues; }
+};
+
+class FauxProcessus final : public coque::Processus {
+public:
     std::optional<int> code_sortie;
     int relances = 0;
-    std::vector<std::string> langues_preferees() const override { return langues; }
     void quitter(int code) override { code_sortie = code; }
     void relancer() override { ++relances; }
 };
@@ -460,6 +464,7 @@ struct Bureau {
     FauxHttp http{en_vol};
     ExecuteurEssai executeur{en_vol};
     FauxProcessus processus;
+    FaussesLangues langues;
     FauxInstallateur installateur;
     std::unique_ptr<coque::Application> application;
 
@@ -486,6 +491,7 @@ struct Bureau {
             http,
             executeur,
             processus,
+            langues,
             installateur,
             {coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}}});
         return *application;

@@ -15,7 +15,7 @@ TEST(Lancement, PremierLancementMontreLaPageLocale) {
     } cas[] = {{{"fr-FR"}, "Téléphone"}, {{"de-DE", "fr-FR"}, "Phone"}, {{}, "Téléphone"}};
     for (const auto& c : cas) {
         Bureau bureau;
-        bureau.processus.langues = c.langues;
+        bureau.langues.langues = c.langues;
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
         EXPECT_EQ(bureau.fenetre.description->adresse, "coque://local/index.html");
         EXPECT_EQ(bureau.fenetre.description->titre, c.titre);

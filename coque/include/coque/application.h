@@ -4,18 +4,21 @@
 // network or for another thread.
 #pragma once
 
-#include "coque/client_http.h"
-#include "coque/dossiers.h"
 #include "coque/etat_coque.h"
-#include "coque/executeur.h"
-#include "coque/fenetre_web.h"
-#include "coque/horloge.h"
-#include "coque/installateur.h"
+#include "coque/facilites/client_http.h"
+#include "coque/facilites/demarrage_session.h"
+#include "coque/facilites/dossiers.h"
+#include "coque/facilites/executeur.h"
+#include "coque/facilites/fenetre_web.h"
+#include "coque/facilites/horloge.h"
+#include "coque/facilites/installateur.h"
+#include "coque/facilites/langues.h"
+#include "coque/facilites/notifications.h"
+#include "coque/facilites/ouvreur.h"
+#include "coque/facilites/pont.h"
+#include "coque/facilites/processus.h"
+#include "coque/facilites/zone_notification.h"
 #include "coque/journal.h"
-#include "coque/notifications.h"
-#include "coque/pont.h"
-#include "coque/systeme.h"
-#include "coque/zone_notification.h"
 #include "logique/marque.h"
 #include "logique/mise_a_jour/manifeste.h"
 #include "logique/navigation.h"
@@ -42,6 +45,7 @@ struct Facilites {
     ClientHttp& http;
     Executeur& executeur;
     Processus& processus;
+    const Langues& langues;
     Installateur& installateur;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.

@@ -3,7 +3,7 @@
 // network operation. The only nesting allowed is `reglages` before `langue`.
 #pragma once
 
-#include "coque/notifications.h"
+#include "coque/facilites/notifications.h"
 #include "coque/verrouille.h"
 #include "logique/image/png.h"
 #include "logique/navigation.h"

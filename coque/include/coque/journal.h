@@ -1,8 +1,8 @@
 // The program's diary: one time-stamped line per event in bureau.log, for support.
 #pragma once
 
-#include "coque/dossiers.h"
-#include "coque/horloge.h"
+#include "coque/facilites/dossiers.h"
+#include "coque/facilites/horloge.h"
 
 #include <string_view>
 

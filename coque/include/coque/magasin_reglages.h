@@ -1,7 +1,7 @@
 // The settings file reglages.json in the user's configuration folder.
 #pragma once
 
-#include "coque/dossiers.h"
+#include "coque/facilites/dossiers.h"
 #include "logique/reglages.h"
 
 #include <expected>

@@ -2,7 +2,7 @@
 // broadcasts ActionInvoked and NotificationClosed to every client, so only our own ids count.
 #pragma once
 
-#include "coque/notifications.h"
+#include "coque/facilites/notifications.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -2,7 +2,7 @@
 // (existe() excepted), as the interface says.
 #pragma once
 
-#include "coque/fenetre_web.h"
+#include "coque/facilites/fenetre_web.h"
 
 #include <QIcon>
 #include <QObject>

@@ -1,7 +1,7 @@
 // The application's own icon, embedded in the program.
 #pragma once
 
-#include "coque/zone_notification.h"
+#include "coque/facilites/zone_notification.h"
 
 #include <QIcon>
 #include <vector>

@@ -2,7 +2,7 @@
 // request goes to the core's handlers.
 #pragma once
 
-#include "coque/fenetre_web.h"
+#include "coque/facilites/fenetre_web.h"
 
 #include <QWebEnginePage>
 

@@ -2,7 +2,7 @@
 // injected script; the engine tells us, for certain, which document's origin made each request.
 #pragma once
 
-#include "coque/pont.h"
+#include "coque/facilites/pont.h"
 
 #include <QWebEngineUrlSchemeHandler>
 

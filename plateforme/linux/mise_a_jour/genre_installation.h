@@ -3,7 +3,7 @@
 // home, which updates itself, or none at all (a build tree, a loose copy).
 #pragma once
 
-#include "coque/installateur.h"
+#include "coque/facilites/installateur.h"
 
 #include <filesystem>
 #include <optional>

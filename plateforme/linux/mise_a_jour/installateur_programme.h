@@ -4,7 +4,7 @@
 // has started. The system's package manager updates the other installations.
 #pragma once
 
-#include "coque/installateur.h"
+#include "coque/facilites/installateur.h"
 #include "installation_utilisateur.h"
 #include "surveillance_programme.h"
 

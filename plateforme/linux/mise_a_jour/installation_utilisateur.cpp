@@ -1,6 +1,6 @@
 #include "installation_utilisateur.h"
 
-#include "coque/fichier_durable.h"
+#include "coque/facilites/fichier_durable.h"
 
 #include <fstream>
 

@@ -7,7 +7,7 @@
 // memory.
 #pragma once
 
-#include "coque/client_http.h"
+#include "coque/facilites/client_http.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "demarrage_xdg.h"
 
-#include "coque/fichier_durable.h"
+#include "coque/facilites/fichier_durable.h"
 #include "entree_autostart.h"
 #include "telephone/configuration.h"
 

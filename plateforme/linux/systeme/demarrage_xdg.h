@@ -3,7 +3,10 @@
 // --minimise. The desktop holds the state: the file is read at every question.
 #pragma once
 
-#include "coque/systeme.h"
+#include "coque/facilites/demarrage_session.h"
+#include "coque/facilites/langues.h"
+#include "coque/facilites/ouvreur.h"
+#include "coque/facilites/processus.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // configuration folder for the settings, each followed by the application identifier.
 #pragma once
 
-#include "coque/dossiers.h"
+#include "coque/facilites/dossiers.h"
 
 namespace plateforme {
 

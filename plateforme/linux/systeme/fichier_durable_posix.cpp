@@ -1,4 +1,4 @@
-#include "coque/fichier_durable.h"
+#include "coque/facilites/fichier_durable.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The system's wall clock, as the core's clock facility.
 #pragma once
 
-#include "coque/horloge.h"
+#include "coque/facilites/horloge.h"
 
 namespace plateforme {
 

@@ -45,7 +45,7 @@ std::expected<void, std::string> OuvreurBureau::ouvrir(const std::string& adress
     return {};
 }
 
-std::vector<std::string> ProcessusQt::langues_preferees() const {
+std::vector<std::string> LanguesQt::langues_preferees() const {
     // Follows LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, most preferred first.
     std::vector<std::string> langues;
     for (const auto& langue : QLocale::system().uiLanguages()) {

@@ -2,9 +2,12 @@
 // process (languages, exit, restart).
 #pragma once
 
-#include "coque/executeur.h"
+#include "coque/facilites/demarrage_session.h"
+#include "coque/facilites/executeur.h"
+#include "coque/facilites/langues.h"
+#include "coque/facilites/ouvreur.h"
+#include "coque/facilites/processus.h"
 #include "coque/instance_unique.h"
-#include "coque/systeme.h"
 
 #include <string>
 #include <vector>
@@ -23,11 +26,15 @@ public:
     std::expected<void, std::string> ouvrir(const std::string& adresse) override;
 };
 
+class LanguesQt final : public coque::Langues {
+public:
+    std::vector<std::string> langues_preferees() const override;
+};
+
 class ProcessusQt final : public coque::Processus {
 public:
     ProcessusQt(coque::InstanceUnique& instance, std::vector<std::string> arguments)
         : instance_(instance), arguments_(std::move(arguments)) {}
-    std::vector<std::string> langues_preferees() const override;
     void quitter(int code) override;
     void relancer() override;
 

@@ -2,7 +2,7 @@
 // dbus/org.kde.StatusNotifierItem.xml): image, tooltip, and the clicks of the panel.
 #pragma once
 
-#include "coque/zone_notification.h"
+#include "coque/facilites/zone_notification.h"
 #include "types_sni.h"
 
 #include <QDBusAbstractAdaptor>

@@ -3,7 +3,7 @@
 // each text id keeps the same number for the life of the menu.
 #pragma once
 
-#include "coque/zone_notification.h"
+#include "coque/facilites/zone_notification.h"
 #include "types_sni.h"
 
 #include <QDBusAbstractAdaptor>

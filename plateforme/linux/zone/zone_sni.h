@@ -5,7 +5,7 @@
 // appears later.
 #pragma once
 
-#include "coque/zone_notification.h"
+#include "coque/facilites/zone_notification.h"
 
 #include <QDBusConnection>
 #include <QString>
