@@ -1,7 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the scripts, with $racine set to the repository: what several of them need, said once.
 
 # The built phone: TELEPHONE_BUREAU names another build.
-programme_construit="$racine/build/plateforme/linux/telephone-bureau"
+programme_construit="${racine:?set by the sourcing script}/build/plateforme/linux/telephone-bureau"
 
 # Puts the program's absolute path in $programme, or stops with a hint when it is not built.
 trouver_programme() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The style checks: every C++ file of the repository formatted as .clang-format says, clang-tidy
 # (.clang-tidy) clean on every source that the given build compiles, and the scripts linted:
-# shellcheck for the shell, pyflakes for the Python, ESLint (scripts/lint) for the JavaScript.
+# the shell by ShellCheck, the Python by pyflakes, the JavaScript by ESLint (scripts/lint).
 # Usage: scripts/style.sh BUILD_DIR [REPORT.xml]   (BUILD_DIR: a configured and built tree)
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
