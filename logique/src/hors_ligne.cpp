@@ -9,9 +9,6 @@
 namespace logique {
 namespace {
 
-constexpr std::chrono::seconds premier_delai{2};
-constexpr std::chrono::seconds delai_maximal{60};
-
 // Encoded as a form's values are: the page reads them with URLSearchParams.
 void ajouter_parametre(std::string& adresse, std::string_view nom, std::string_view valeur) {
     adresse += adresse.ends_with(".html") ? '?' : '&';
@@ -23,11 +20,11 @@ void ajouter_parametre(std::string& adresse, std::string_view nom, std::string_v
 } // namespace
 
 std::chrono::seconds delai_nouvel_essai(std::uint32_t echecs) noexcept {
-    auto delai = premier_delai;
-    for (std::uint32_t i = 1; i < echecs && delai < delai_maximal; ++i) {
+    auto delai = premier_delai_essai;
+    for (std::uint32_t i = 1; i < echecs && delai < delai_essai_maximal; ++i) {
         delai *= 2;
     }
-    return std::min(delai, delai_maximal);
+    return std::min(delai, delai_essai_maximal);
 }
 
 std::string adresse_page_hors_ligne(Langue langue, std::string_view portail,

@@ -14,7 +14,7 @@ from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
 from harnais.png import png_uni
 from harnais.relance import copie_relancee
-from test_installation import PremierePage
+from test_mise_en_service import PremierePage
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}
 

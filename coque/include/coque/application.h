@@ -92,9 +92,9 @@ public:
     void contenu_web_arrete(const std::string& raison);
 
     // From any thread.
-    // The portal out of reach: a local page says so while the softphone is tried again, 2 s
-    // after the first failure and twice as long after each next one (at most 60 s), at once on
-    // the retry button (reessayer_portail) or when the system reports the network back.
+    // The portal out of reach: a local page says so while the softphone is tried again, on the
+    // timings of logique/hors_ligne.h, at once on the retry button (reessayer_portail) or when
+    // the system reports the network back.
     void chargement_impossible(const std::string& adresse);
     void chargement_reussi(const std::string& adresse);
     void reessayer_portail();

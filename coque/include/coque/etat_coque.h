@@ -1,6 +1,9 @@
 // The shell's shared state: created once by start-up, alive until exit, never saved. Each member
 // sits behind its own lock, held for a read, a copy or an update only: never across a file or
-// network operation. The only nesting allowed is `reglages` before `langue`.
+// network operation, nor a call that waits for another program. The call notification is
+// withdrawn under its lock (a bus message sent without waiting), so that two calls never leave
+// two notifications on screen; the settings are written from a copy, outside their lock, by one
+// writer at a time (`ecriture_reglages`). The only nesting allowed is `reglages` before `langue`.
 #pragma once
 
 #include "coque/facilites/notifications.h"

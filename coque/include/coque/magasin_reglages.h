@@ -21,7 +21,8 @@ inline constexpr std::string_view erreur_dossier_configuration = "dossier de con
 // Never fails: a missing, unreadable or invalid file gives the defaults, silently.
 [[nodiscard]] logique::Reglages lire_reglages(const Dossiers& dossiers);
 
-// Rewrites the whole file through reglages.json.tmp. Callers hold the settings lock.
+// Rewrites the whole file through reglages.json.tmp, from a copy of the settings: one writer at
+// a time (Application::sauver_reglages), outside the settings lock.
 [[nodiscard]] std::expected<void, std::string> enregistrer_reglages(const Dossiers& dossiers,
                                                                     const logique::Reglages& r);
 

@@ -1,8 +1,6 @@
 // A value behind its own lock, which never leaves this class. `lire` and `ecrire` hold it for a
-// copy; `modifier` and `consulter` run a function under it. Two updates do I/O under it on
-// purpose: the settings are written to their file under their lock, so that two updates reach the
-// file in the order they were made, and the call notification is replaced under its lock, so that
-// two calls never leave two notifications on screen.
+// copy; `modifier` and `consulter` run a function under it. What may run under it is said once,
+// in etat_coque.h.
 #pragma once
 
 #include <mutex>

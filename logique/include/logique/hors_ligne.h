@@ -10,8 +10,11 @@
 
 namespace logique {
 
-// The wait before the next attempt after `echecs` failed loads in a row (1 or more): 2 s,
-// doubling at each failure, at most 60 s.
+// The retry timings: the first wait, doubled at each further failure up to the longest.
+inline constexpr std::chrono::seconds premier_delai_essai{2};
+inline constexpr std::chrono::seconds delai_essai_maximal{60};
+
+// The wait before the next attempt after `echecs` failed loads in a row (1 or more).
 [[nodiscard]] std::chrono::seconds delai_nouvel_essai(std::uint32_t echecs) noexcept;
 
 // coque://hors-ligne/index.html with, in its query, the page's texts in `langue`, the portal's

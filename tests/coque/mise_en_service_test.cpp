@@ -21,7 +21,7 @@ std::string png_valide() {
     return essais::lire_fichier(std::filesystem::path(DONNEES_TEST) / "pngsuite" / "basn6a08.png");
 }
 
-class InstallationTest : public ::testing::Test {
+class MiseEnServiceTest : public ::testing::Test {
 protected:
     Bureau bureau;
     std::optional<coque::ReponsePont> resultat;
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(InstallationTest, CodesDEchec) {
+TEST_F(MiseEnServiceTest, CodesDEchec) {
     bureau.http.retenir = false; // muet.exemple.fr does not answer
     bureau.http.reponses["https://html.exemple.fr/api/v1/marque"] =
         reponse(200, "<html></html>", "text/html");
@@ -62,7 +62,7 @@ TEST_F(InstallationTest, CodesDEchec) {
     EXPECT_EQ(bureau.journal().find("instance configurée"), std::string::npos);
 }
 
-TEST_F(InstallationTest, PremiereInstallation) {
+TEST_F(MiseEnServiceTest, PremiereMiseEnService) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
     EXPECT_EQ(configurer("https://PORTAIL.exemple.fr/invitation?x=1#y"), "null");
     const auto sonde = bureau.http.requetes().front();
@@ -90,7 +90,7 @@ TEST_F(InstallationTest, PremiereInstallation) {
     EXPECT_EQ(bureau.processus.relances, 0);
 }
 
-TEST_F(InstallationTest, AutreInstanceRelance) {
+TEST_F(MiseEnServiceTest, AutreInstanceRelance) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
     bureau.http.reponses["https://autre.exemple.fr/api/v1/marque"] =
         reponse(200, R"({"nom":"Autre","icone":""})");
@@ -105,7 +105,7 @@ TEST_F(InstallationTest, AutreInstanceRelance) {
     EXPECT_TRUE(bureau.journal().ends_with("changement d'instance : relance\n"));
 }
 
-TEST_F(InstallationTest, EcritureImpossibleDonneAutre) {
+TEST_F(MiseEnServiceTest, EcritureImpossibleDonneAutre) {
     bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
     std::filesystem::create_directories(bureau.fichier_reglages().string() + ".tmp");
     EXPECT_EQ(configurer("portail.exemple.fr"), R"("autre")");
@@ -115,10 +115,10 @@ TEST_F(InstallationTest, EcritureImpossibleDonneAutre) {
     EXPECT_EQ(bureau.application->etat().reglages.lire().instance, "https://portail.exemple.fr");
 }
 
-class MarqueTest : public InstallationTest {
+class MarqueTest : public MiseEnServiceTest {
 protected:
     void SetUp() override {
-        InstallationTest::SetUp();
+        MiseEnServiceTest::SetUp();
         bureau.http.reponses["https://portail.exemple.fr/api/v1/marque"] = reponse(200, marque_ok);
         ASSERT_EQ(configurer("portail.exemple.fr"), "null");
         bureau.http.oublier_requetes();
