@@ -6,7 +6,7 @@ import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { chromium } from "playwright-core";
 
-export const DOSSIER_INTERFACE = new URL("../../interface/", import.meta.url);
+export const DOSSIER_INTERFACE = new URL("../../pages/", import.meta.url);
 export const MARQUE_HASH = "@PREMIER_JS_SHA256@";
 
 const TYPES = {
