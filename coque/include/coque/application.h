@@ -15,6 +15,7 @@
 #include "coque/notifications.h"
 #include "coque/pont.h"
 #include "coque/systeme.h"
+#include "coque/veille.h"
 #include "coque/zone_notification.h"
 #include "logique/marque.h"
 #include "logique/navigation.h"
@@ -42,6 +43,7 @@ struct Facilites {
     Executeur& executeur;
     Processus& processus;
     Installateur& installateur;
+    Veille& veille;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.
     std::vector<ImageIcone> icones_application;
@@ -85,6 +87,8 @@ public:
     // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
     // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
+    // A top-level load of the window began: the page that reported a call is gone.
+    void chargement_commence(const std::string& adresse);
 
     // From any thread.
     // The portal out of reach: a local page says so while the softphone is tried again, 2 s
@@ -139,6 +143,10 @@ public:
     void demarrer_mises_a_jour();
     void chercher_mise_a_jour(FinMiseAJour fin);
 
+    // The system woke up: the softphone page is loaded again, so that it registers again on
+    // the operator, at once or at the end of the call in progress.
+    void reveil_systeme();
+
     // The session bus dropped the program (tray, notifications and single-instance name with
     // it): restart, once no call is in progress.
     void bus_session_perdu();
@@ -170,6 +178,10 @@ private:
     void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature, FinMiseAJour fin);
+    // Applies `changement` to the call's state, then takes or releases the desktop's sleep
+    // inhibitor as the call now asks, and reloads the page when a wake waited for the call.
+    void changer_appel(const std::function<void(EtatVeille&)>& changement);
+    void recharger_apres_reveil();
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
 
