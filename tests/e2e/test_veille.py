@@ -15,8 +15,10 @@ import time
 
 import pytest
 
+from harnais.attente import attendre
 from harnais.bus import BusPrive
-from harnais.veille import EconomiseurTest, LogindTest, attendre_inhibition
+from harnais.veille import (EconomiseurTest, LogindTest, PortailReel, SessionGnomeTest,
+                            attendre_inhibition)
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78", "repondre": "Répondre",
          "refuser": "Refuser"}
@@ -152,3 +154,44 @@ def test_au_reveil_pendant_un_appel_la_page_attend_la_fin_de_l_appel(telephone, 
     telephone.lance.attendre_journal(REPRISE)
     telephone.instance.attendre_chargement(apres=1)
     telephone.tenue(False)
+
+
+@pytest.fixture
+def session_gnome(bus):
+    service = SessionGnomeTest(bus).demarrer()
+    bus.a_la_fin(service.arreter)
+    return service
+
+
+@pytest.fixture
+def portail(bus, ecran, session_gnome, tmp_path):
+    reel = PortailReel(bus, ecran.display, tmp_path / "portail").demarrer()
+    bus.a_la_fin(reel.arreter)
+    return reel
+
+
+def test_par_le_portail_du_bureau_quand_il_y_en_a_un(bus_systeme, logind, economiseur, portail,
+                                                     session_gnome, programme, utilisateur,
+                                                     instance, notifications):
+    """The real portal, whose GTK backend turns the request into gnome-session's inhibitor;
+    neither the screen saver nor logind is then asked."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer(env={"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse})
+    instance.attendre_chargement()
+    telephone = Telephone(lance, utilisateur, instance, logind, economiseur)
+
+    telephone.invoquer("bureau_appel_entrant", APPEL)
+    attendre(lambda: session_gnome.tenus() == [1], 15, lambda: f"gnome-session's inhibitor "
+             f"(asked {session_gnome.demandes()}; portal log {portail.journal()[-1500:]})")
+    # Suspend 4 | idle 8, with the reason as the phone gives it.
+    assert session_gnome.demandes() == [("", "Appel en cours", 12)]
+    telephone.invoquer("bureau_fin_appel")
+    attendre(lambda: session_gnome.tenus() == [], 15, "gnome-session's inhibitor released")
+    assert logind.demandes() == [] and economiseur.demandes() == []
+
+    # And at quit, through the portal too.
+    telephone.etat(True)
+    attendre(lambda: session_gnome.tenus() == [2], 15, "gnome-session's inhibitor again")
+    programme.lancer("--quitter", env={"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse})
+    assert lance.attendre_fin(15) == 0
+    attendre(lambda: session_gnome.tenus() == [], 15, "gnome-session's inhibitor released at quit")

@@ -192,3 +192,136 @@ def attendre_inhibition(logind, economiseur, pid, tenue, secondes=15):
     attendre(voir, secondes,
              lambda: f"inhibitors {'held' if tenue else 'released'} (logind held "
                      f"{logind.tenus(pid)}, screen saver held {economiseur.tenus()})")
+
+
+SESSION_GNOME = "org.gnome.SessionManager"
+CHEMIN_SESSION_GNOME = "/org/gnome/SessionManager"
+ECONOMISEUR_GNOME = "org.gnome.ScreenSaver"
+
+
+class _ObjetSessionGnome(dbus.service.Object):
+    def __init__(self, connexion, proprietaire):
+        super().__init__(connexion, CHEMIN_SESSION_GNOME)
+        self._p = proprietaire
+
+    @dbus.service.method(SESSION_GNOME, in_signature="susu", out_signature="u")
+    def Inhibit(self, application, fenetre, raison, drapeaux):
+        return dbus.UInt32(self._p._inhiber(str(application), str(raison), int(drapeaux)))
+
+    @dbus.service.method(SESSION_GNOME, in_signature="u")
+    def Uninhibit(self, cookie):
+        self._p._liberer(int(cookie))
+
+    @dbus.service.method(SESSION_GNOME, in_signature="ss", out_signature="o")
+    def RegisterClient(self, application, identifiant):
+        return dbus.ObjectPath("/org/gnome/SessionManager/Client1")
+
+
+class _ObjetEconomiseurGnome(dbus.service.Object):
+    def __init__(self, connexion):
+        super().__init__(connexion, "/org/gnome/ScreenSaver")
+
+    @dbus.service.method(ECONOMISEUR_GNOME, in_signature="", out_signature="b")
+    def GetActive(self):
+        return False
+
+    @dbus.service.signal(ECONOMISEUR_GNOME, signature="b")
+    def ActiveChanged(self, actif):
+        pass
+
+
+class SessionGnomeTest:
+    """Plays what a GNOME session offers the portal's GTK backend: gnome-session's Inhibit and
+    Uninhibit (org.gnome.SessionManager) and the screen saver's state (org.gnome.ScreenSaver).
+    demandes(): (application, reason, flags) of each Inhibit; tenus(): cookies held now."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        self._verrou = threading.Lock()
+        self._demandes, self._tenus = [], set()
+        self._prochain = 1
+        self._connexion = None
+        self._objets = []
+
+    def _inhiber(self, application, raison, drapeaux):
+        with self._verrou:
+            cookie = self._prochain
+            self._prochain += 1
+            self._demandes.append((application, raison, drapeaux))
+            self._tenus.add(cookie)
+            return cookie
+
+    def _liberer(self, cookie):
+        with self._verrou:
+            self._tenus.discard(cookie)
+
+    def demarrer(self):
+        def publier():
+            self._connexion = self.bus.connexion_de_service()
+            self._objets = [_ObjetSessionGnome(self._connexion, self),
+                            _ObjetEconomiseurGnome(self._connexion)]
+            for nom in (SESSION_GNOME, ECONOMISEUR_GNOME):
+                self._connexion.request_name(nom, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
+        self.bus.boucle.executer(publier)
+        return self
+
+    def arreter(self):
+        def retirer():
+            if self._connexion is not None:
+                for objet in self._objets:
+                    objet.remove_from_connection()
+                self._connexion.close()
+                self._connexion, self._objets = None, []
+        self.bus.boucle.executer(retirer)
+
+    def demandes(self):
+        with self._verrou:
+            return list(self._demandes)
+
+    def tenus(self):
+        with self._verrou:
+            return sorted(self._tenus)
+
+
+class PortailReel:
+    """The real xdg-desktop-portal with its GTK backend (Debian's xdg-desktop-portal and
+    xdg-desktop-portal-gtk) on the test's session bus, as a GNOME session starts them: the
+    permission store and the backend first (the test bus activates nothing), then the portal."""
+
+    PROGRAMMES = [("/usr/libexec/xdg-permission-store", "org.freedesktop.impl.portal.PermissionStore"),
+                  ("/usr/libexec/xdg-desktop-portal-gtk", "org.freedesktop.impl.portal.desktop.gtk"),
+                  ("/usr/libexec/xdg-desktop-portal", "org.freedesktop.portal.Desktop")]
+
+    def __init__(self, bus, display, dossier):
+        self.bus, self.display = bus, display
+        self.dossier = pathlib.Path(dossier)
+        self._processus = []
+
+    def demarrer(self):
+        import subprocess
+        self.dossier.mkdir(parents=True, exist_ok=True)
+        execution = self.dossier / "execution"
+        execution.mkdir(mode=0o700, exist_ok=True)
+        env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse,
+               "DISPLAY": self.display, "XDG_CURRENT_DESKTOP": "GNOME",
+               "XDG_RUNTIME_DIR": str(execution), "HOME": str(self.dossier),
+               "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"}
+        for chemin, nom in self.PROGRAMMES:
+            if not pathlib.Path(chemin).exists():
+                raise RuntimeError(f"{chemin} absent (paquets xdg-desktop-portal, -gtk)")
+            journal = open(self.dossier / (pathlib.Path(chemin).name + ".log"), "wb")
+            self._processus.append(subprocess.Popen(
+                [chemin, "--verbose"] if nom.endswith("Desktop") else [chemin], env=env,
+                stdout=journal, stderr=journal, start_new_session=True))
+            journal.close()
+            self.bus.attendre_nom(nom, 30)
+        return self
+
+    def arreter(self):
+        from .nettoyage import arreter_groupe
+        for processus in reversed(self._processus):
+            arreter_groupe(processus, "le portail")
+        self._processus = []
+
+    def journal(self):
+        return (self.dossier / "xdg-desktop-portal.log").read_text(errors="replace")
