@@ -7,9 +7,11 @@ up, the softphone page loads again, at once when idle, at the end of the call ot
 No desktop portal runs on the test's session bus here, so the program takes the screen saver's
 and logind's inhibitors. logind is played on a private system bus of the test's own."""
 
+import os
 import pathlib
 import re
 import shutil
+import signal
 import tempfile
 import time
 
@@ -195,3 +197,43 @@ def test_par_le_portail_du_bureau_quand_il_y_en_a_un(bus_systeme, logind, econom
     programme.lancer("--quitter", env={"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse})
     assert lance.attendre_fin(15) == 0
     attendre(lambda: session_gnome.tenus() == [], 15, "gnome-session's inhibitor released at quit")
+
+
+def _processus_de_rendu(pid_groupe):
+    """The engine's page processes in the program's process group."""
+    trouves = []
+    for nom in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.getpgid(int(nom)) != pid_groupe:
+                continue
+            ligne = pathlib.Path(f"/proc/{nom}/cmdline").read_bytes().replace(b"\0", b" ")
+        except (OSError, ProcessLookupError):
+            continue
+        if b"QtWebEngineProcess" in ligne and b"--type=renderer" in ligne:
+            trouves.append(int(nom))
+    return trouves
+
+
+def test_rendue_quand_la_page_plante_pendant_l_appel(telephone):
+    telephone.invoquer("bureau_appel_entrant", APPEL)
+    telephone.etat(True)
+    telephone.tenue(True)
+    for pid in attendre(lambda: _processus_de_rendu(telephone.lance.pid), 30,
+                        "un processus de rendu"):
+        os.kill(pid, signal.SIGKILL)
+    telephone.lance.attendre_journal(r"^page web arrêtée \(")
+    telephone.tenue(False)
+    telephone.instance.attendre_chargement(apres=1)
+
+
+def test_au_reveil_la_page_hors_ligne_essaie_le_portail(bus_systeme, logind, economiseur,
+                                                         programme, utilisateur, instances):
+    """Woken on the page that says the portal is out of reach: the portal is tried at once."""
+    utilisateur.configurer("https://portail.exemple.test", marque="Exemple Télécom",
+                           fermeture_expliquee=True)
+    lance = programme.lancer(env={"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse})
+    lance.attendre_journal("^portail injoignable : https://portail.exemple.test$")
+    instance = instances()
+    logind.sommeil(False)
+    lance.attendre_journal(REPRISE)
+    assert instance.attendre_chargement()["href"] == "https://portail.exemple.test/telephone/"
