@@ -237,3 +237,47 @@ def test_au_reveil_la_page_hors_ligne_essaie_le_portail(bus_systeme, logind, eco
     logind.sommeil(False)
     lance.attendre_journal(REPRISE)
     assert instance.attendre_chargement()["href"] == "https://portail.exemple.test/telephone/"
+
+
+# A real call -------------------------------------------------------------------------------------
+
+from test_appel_reel import (interface_appels, ligne, operateur,  # noqa: E402,F401 (fixtures)
+                             _pont, _sonner)
+
+
+@pytest.fixture
+def env_ligne(bus_systeme, logind, economiseur):
+    return {"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse}
+
+
+def test_un_vrai_appel_tient_la_veille_et_la_reprise_attend_qu_il_raccroche(
+        ligne, notifications, logind, economiseur, instance):
+    def tenue(oui):
+        attendre_inhibition(logind, economiseur, ligne.lance.pid, oui, 30)
+
+    tenue(False)
+    notification = _sonner(ligne, notifications)
+    tenue(True)
+    notifications.invoquer_action(notification.id, "repondre")
+    ligne.bureau.attendre_etabli(60)
+    ligne.correspondant.attendre_audio(60)
+    tenue(True)
+
+    # The machine slept and woke during the call: the call is not cut.
+    logind.sommeil(True)
+    logind.sommeil(False)
+    time.sleep(2)
+    assert len(instance.chargements()) == 1
+    assert ligne.bureau.rapports("fin") == []
+
+    enregistrements = len(ligne.bureau.rapports("enregistre"))
+    ligne.distant.raccrocher()
+    ligne.bureau.attendre("fin", 60, quoi="la fin d'appel dans la page")
+    _pont(ligne.bureau, "bureau_fin_appel")
+    tenue(False)
+    ligne.lance.attendre_journal(REPRISE)
+    instance.attendre_chargement(secondes=60, apres=1)
+    # The reloaded page signs the line in again on the operator.
+    ligne.bureau.attendre("enregistre", 90, apres=enregistrements,
+                          quoi="l'enregistrement de la page rechargée")
+    assert (len(logind.demandes()), len(economiseur.demandes())) == (1, 1)
