@@ -95,7 +95,7 @@ void Application::ouvrir_portail() {
 
 void Application::quitter() {
     journaliser("quitter");
-    chargement_commence({}); // nothing asked of the desktop outlives the program
+    oublier_appel(); // nothing asked of the desktop outlives the program
     f_.processus.quitter(0);
 }
 

@@ -21,7 +21,7 @@ bool appel_en_cours(const EtatVeille& veille) {
 }
 
 // The document that reported a call is gone, and the reload a wake waited for with it.
-void oublier_appel(EtatVeille& veille) {
+void appel_oublie(EtatVeille& veille) {
     veille.sonnerie = false;
     veille.en_appel = false;
     veille.reprise = false;
@@ -59,8 +59,12 @@ void Application::changer_appel(const std::function<void(EtatVeille&)>& changeme
     }
 }
 
+void Application::oublier_appel() {
+    changer_appel(appel_oublie);
+}
+
 void Application::chargement_commence(const std::string&) {
-    changer_appel(oublier_appel);
+    oublier_appel();
 }
 
 void Application::reveil_systeme() {

@@ -182,6 +182,8 @@ private:
     // inhibitor as the call now asks, and reloads the page when a wake waited for the call.
     void changer_appel(const std::function<void(EtatVeille&)>& changement);
     void recharger_apres_reveil();
+    // The page that reported a call is gone (reloaded, crashed) or the program is leaving.
+    void oublier_appel();
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
 
