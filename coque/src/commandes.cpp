@@ -83,6 +83,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (change) {
             rafraichir_icone();
         }
+        changer_appel([&](EtatVeille& veille) { veille.en_appel = lus->en_appel; });
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
@@ -91,12 +92,14 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
+        changer_appel([](EtatVeille& veille) { veille.sonnerie = true; });
         afficher_notification_appel(lus->titre, lus->corps, lus->repondre, lus->refuser);
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
     case Commande::bureau_fin_appel:
         masquer_notification_appel();
+        changer_appel([](EtatVeille& veille) { veille.sonnerie = false; });
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     case Commande::bureau_numero: {

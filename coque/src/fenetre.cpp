@@ -31,6 +31,7 @@ bool Application::page_de_l_instance() const {
 }
 
 void Application::contenu_web_arrete(const std::string& raison) {
+    oublier_appel();
     const auto maintenant = f_.horloge.secondes_unix();
     const auto decision = etat_.reprise_page.modifier(
         [&](logique::EtatReprise& reprise) { return logique::apres_arret(reprise, maintenant); });

@@ -100,6 +100,7 @@ void Application::quitter() {
     if (const auto version = etat_.mise_a_jour_en_attente.lire()) {
         journaliser("mise à jour " + *version + " : installation au prochain démarrage");
     }
+    oublier_appel(); // nothing asked of the desktop outlives the program
     f_.processus.quitter(0);
 }
 

@@ -94,6 +94,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
                 return permission_autorisee(origine, fonction);
             },
         .contenu_arrete = [this](const std::string& raison) { contenu_web_arrete(raison); },
+        .chargement_commence = [this](const std::string& adresse) { chargement_commence(adresse); },
         .chargement_reussi = [this](const std::string& adresse) { chargement_reussi(adresse); },
         .chargement_impossible =
             [this](const std::string& adresse) { chargement_impossible(adresse); },
@@ -107,6 +108,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         activation_notification_appel(id, argument);
     });
     f_.notifications.sur_activation_simple([this] { montrer_fenetre(); });
+    f_.veille.sur_reveil([this] { reveil_systeme(); });
 
     if (auto zone = f_.zone.creer(
             apparence_icone(), {.menu = [this](const std::string& id) { menu_choisi(id); },

@@ -24,6 +24,8 @@ void Application::hors_appel(std::function<void()> action) {
 
 void Application::bus_session_perdu() {
     journaliser("bus de session perdu");
+    // What was asked on that bus went with it: nothing is asked again before the restart.
+    changer_appel([](EtatVeille& veille) { veille.bus_perdu = true; });
     hors_appel([this] {
         journaliser("bus de session perdu : relance");
         f_.processus.relancer();

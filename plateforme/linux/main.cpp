@@ -2,6 +2,7 @@
 #include "bus/instance_unique_dbus.h"
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
+#include "bus/veille_bureau.h"
 #include "coque/application.h"
 #include "coque/ligne_commande.h"
 #include "fenetre/fenetre_qt.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
 
     plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
     plateforme::ZoneSni zone;
+    plateforme::VeilleBureau veille;
 
     coque::Application coque_application({
         .dossiers = dossiers,
@@ -101,6 +103,7 @@ int main(int argc, char* argv[]) {
         .processus = processus,
         .langues = langues,
         .installateur = installateur,
+        .veille = veille,
         .icones_application = plateforme::images_icone_application(),
     });
     instance.sur_seconde_instance(

@@ -449,6 +449,27 @@ public:
     }
 };
 
+// Records what is held: a request the real desktop would refuse to take twice, or a release of
+// nothing, fails the test.
+class FausseVeille final : public coque::Veille {
+public:
+    std::optional<std::pair<std::string, std::string>> tenue; // application, reason
+    std::vector<std::string> demandes;                        // "empecher", "permettre"
+    std::function<void()> reveil;
+
+    void empecher(const std::string& application, const std::string& raison) override {
+        EXPECT_FALSE(tenue) << "déjà empêchée";
+        tenue.emplace(application, raison);
+        demandes.emplace_back("empecher");
+    }
+    void permettre() override {
+        EXPECT_TRUE(tenue) << "rien à permettre";
+        tenue.reset();
+        demandes.emplace_back("permettre");
+    }
+    void sur_reveil(std::function<void()> r) override { reveil = std::move(r); }
+};
+
 // A whole desktop of fakes around one application, in a fresh profile folder.
 struct Bureau {
     DossierTemporaire temporaire;
@@ -466,6 +487,7 @@ struct Bureau {
     FauxProcessus processus;
     FaussesLangues langues;
     FauxInstallateur installateur;
+    FausseVeille veille;
     std::unique_ptr<coque::Application> application;
 
     Bureau() { zone.en_vol = &en_vol; }
@@ -493,6 +515,7 @@ struct Bureau {
             processus,
             langues,
             installateur,
+            veille,
             {coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}}});
         return *application;
     }

@@ -61,14 +61,20 @@ def interface_appels(espace):
 
 
 @pytest.fixture
+def env_ligne():
+    """Variables the program of `ligne` gets besides the usual ones (a module may override it)."""
+    return {}
+
+
+@pytest.fixture
 def ligne(espace, interface_appels, operateur, instance, instances, programme, utilisateur,
-          tmp_path, request):
+          tmp_path, request, env_ligne):
     bureau = Softphone(instance, operateur, BUREAU, "Bureau", titre="Softphone SIP")
     autre = instances("autre.exemple.test")
     correspondant = Softphone(autre, operateur, CORRESPONDANT, NOM_CORRESPONDANT, "/distant/",
                               harnais=False, titre="Correspondant")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
-    lance = programme.lancer("--minimise", moteur=MOTEUR)
+    lance = programme.lancer("--minimise", moteur=MOTEUR, env=env_ligne)
     instance.attendre_chargement(secondes=90)
     bureau.attendre("enregistre", 90, quoi="l'enregistrement de la ligne du programme")
     pont_etat = bureau.attendre("pont", 30)

@@ -17,6 +17,7 @@
 #include "coque/facilites/ouvreur.h"
 #include "coque/facilites/pont.h"
 #include "coque/facilites/processus.h"
+#include "coque/facilites/veille.h"
 #include "coque/facilites/zone_notification.h"
 #include "coque/journal.h"
 #include "logique/marque.h"
@@ -47,6 +48,7 @@ struct Facilites {
     Processus& processus;
     const Langues& langues;
     Installateur& installateur;
+    Veille& veille;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.
     std::vector<ImageIcone> icones_application;
@@ -90,6 +92,8 @@ public:
     // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
     // wait that grows while it keeps crashing (logique/reprise_page.h).
     void contenu_web_arrete(const std::string& raison);
+    // A top-level load of the window began: the page that reported a call is gone.
+    void chargement_commence(const std::string& adresse);
 
     // From any thread.
     // The portal out of reach: a local page says so while the softphone is tried again, on the
@@ -144,6 +148,10 @@ public:
     void demarrer_mises_a_jour();
     void chercher_mise_a_jour(FinMiseAJour fin);
 
+    // The system woke up: the softphone page is loaded again, so that it registers again on
+    // the operator, at once or at the end of the call in progress.
+    void reveil_systeme();
+
     // The session bus dropped the program (tray, notifications and single-instance name with
     // it): restart, once no call is in progress.
     void bus_session_perdu();
@@ -183,6 +191,12 @@ private:
     // or refused.
     void installer_apres_appel(std::string nouvelle_version, std::filesystem::path paquet,
                                std::string signature, FinMiseAJour fin);
+    // Applies `changement` to the call's state, then takes or releases the desktop's sleep
+    // inhibitor as the call now asks, and reloads the page when a wake waited for the call.
+    void changer_appel(const std::function<void(EtatVeille&)>& changement);
+    void recharger_apres_reveil();
+    // The page that reported a call is gone (reloaded, crashed) or the program is leaving.
+    void oublier_appel();
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
 

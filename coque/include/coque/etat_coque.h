@@ -30,6 +30,15 @@ struct EtatTelephone {
     friend bool operator==(const EtatTelephone&, const EtatTelephone&) = default;
 };
 
+// The call as the page shown now reports it, and what the desktop was asked for because of it.
+struct EtatVeille {
+    bool sonnerie = false;  // from bureau_appel_entrant to bureau_fin_appel
+    bool en_appel = false;  // bureau_etat's en_appel, since the page loaded
+    bool empechee = false;  // the desktop was asked to stay awake
+    bool reprise = false;   // woke up during a call: the page is reloaded when it ends
+    bool bus_perdu = false; // the session bus is gone: nothing is asked until the restart
+};
+
 // Who writes the settings file now, and whether a change came in meanwhile.
 struct EcritureReglages {
     bool en_cours = false;
@@ -58,6 +67,7 @@ struct EtatCoque {
     Verrouille<EtatHorsLigne> hors_ligne;
     // A verified update kept until no call is in progress: its version.
     Verrouille<std::optional<std::string>> mise_a_jour_en_attente;
+    Verrouille<EtatVeille> veille;
     // A panel shows the tray icon: closing the window may then hide it.
     Verrouille<bool> zone_affichee{false};
 };

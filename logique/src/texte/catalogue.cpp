@@ -45,6 +45,7 @@ constexpr Texte hors_ligne_explication{
     "Your phone system portal does not answer. Check the Internet connection: the phone tries "
     "again by itself and opens as soon as the portal answers."};
 constexpr Texte hors_ligne_bouton{"Réessayer maintenant", "Retry now"};
+constexpr Texte raison_veille{"Appel en cours", "Call in progress"};
 constexpr Texte hors_ligne_prochain{"Prochaine tentative à {heure}", "Next attempt at {heure}"};
 
 // Without a panel to show the icon, the window stays minimised in the dock or task bar, whose
@@ -171,6 +172,10 @@ std::string nom_affiche(const std::optional<std::string>& marque, Langue langue)
 
 std::string_view texte_explication_fermeture(Langue langue, bool zone_affichee) noexcept {
     return (zone_affichee ? explication : explication_reduite).en_langue(langue);
+}
+
+std::string_view texte_raison_veille(Langue langue) noexcept {
+    return raison_veille.en_langue(langue);
 }
 
 TextesHorsLigne textes_hors_ligne(Langue langue) noexcept {

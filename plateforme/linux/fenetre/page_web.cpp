@@ -74,8 +74,11 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageWeb::permission_demandee);
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         const auto adresse = info.url().toString(QUrl::FullyEncoded).toStdString();
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
-            gestionnaires_.chargement_reussi) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+            gestionnaires_.chargement_commence) {
+            gestionnaires_.chargement_commence(adresse);
+        } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                   gestionnaires_.chargement_reussi) {
             gestionnaires_.chargement_reussi(adresse);
         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && echec_reseau(info) &&
                    gestionnaires_.chargement_impossible) {

@@ -24,6 +24,9 @@ def environnement(utilisateur, display, adresse_bus, wayland=None):
         variables.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb"})
     variables.update({
         "DBUS_SESSION_BUS_ADDRESS": adresse_bus,
+        # No system bus unless a test brings its own (test_veille.py plays logind there): the
+        # machine's logind must neither hear the program nor send it a suspend.
+        "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nonexistent/telephone-essais/bus-systeme",
         # Chromium cannot start its sandbox as root; a desktop user never runs the program so.
         "QTWEBENGINE_DISABLE_SANDBOX": "1",
         "QT_LOGGING_RULES": "qt.webenginecontext.info=false",

@@ -29,6 +29,8 @@ struct GestionnairesFenetre {
     std::function<bool(const std::string& origine, const std::string& fonction)> permission;
     // The page's content process ended abnormally (crashed, killed); `raison` says how.
     std::function<void(const std::string& raison)> contenu_arrete;
+    // A top-level load began (a navigation or a reload): the document shown so far is gone.
+    std::function<void(const std::string& adresse)> chargement_commence;
     // A top-level load ended: loaded, or failed for a network reason (connection refused, name
     // not resolved, time-out, TLS). Other failures (a refused navigation) are not reported.
     std::function<void(const std::string& adresse)> chargement_reussi;

@@ -53,6 +53,9 @@ enum class EntreeMenu : std::uint8_t { statut, manques, ouvrir, demarrage, porta
 [[nodiscard]] std::string_view texte_explication_fermeture(Langue langue,
                                                            bool zone_affichee) noexcept;
 
+// Why the desktop is asked to stay awake, as it may show it: "Appel en cours" / "Call in progress".
+[[nodiscard]] std::string_view texte_raison_veille(Langue langue) noexcept;
+
 // The page shown while the portal cannot be reached; `prochain` holds "{heure}", where the page
 // puts the time of the next attempt.
 struct TextesHorsLigne {
