@@ -110,7 +110,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        const auto etat = lus->actif ? changer_demarrage(*lus->actif) : demarrage_actif();
+        const auto etat = lus->actif ? changer_demarrage(*lus->actif, true) : demarrage_actif();
         repondre(etat ? ReponsePont::resultat(json_booleen(*etat))
                       : ReponsePont::erreur(json_texte(etat.error())));
         return;

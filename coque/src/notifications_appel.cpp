@@ -25,8 +25,9 @@ void Application::afficher_notification_appel(const std::string& titre, const st
         {logique::texte_notification(titre), logique::texte_notification(corps),
          logique::texte_notification(repondre), logique::texte_notification(refuser)});
     if (!affichee) {
-        journaliser("notification d'appel impossible : " +
-                    logique::extrait_journal(affichee.error()));
+        journaliser_exterieur("notification d'appel impossible",
+                              "notification d'appel impossible : " +
+                                  logique::extrait_journal(affichee.error()));
         return;
     }
     etat_.notification_appel.modifier([&](std::optional<IdNotification>& memorisee) {
@@ -34,7 +35,7 @@ void Application::afficher_notification_appel(const std::string& titre, const st
             f_.notifications.masquer(*memorisee);
         }
         memorisee = *affichee;
-        journaliser("notification d'appel affichée");
+        journaliser_exterieur("notification d'appel affichée", "notification d'appel affichée");
     });
 }
 

@@ -2,6 +2,8 @@
 #include "logique/texte/texte_journal.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,62 @@ TEST(TexteJournal, LeTexteExterieurEstCoupeA300Caracteres) {
     }
     EXPECT_EQ(extrait_journal(e_accent), e_accent.substr(0, 600) + "…");
     EXPECT_EQ(extrait_journal(""), "");
+}
+
+TEST(FusionJournal, UnGenreNEcritQuUneLigneParMinutePuisSonCompte) {
+    using Lignes = std::vector<std::string>;
+    logique::FusionJournal fusion;
+    const struct {
+        std::string_view genre;
+        std::string texte;
+        std::int64_t secondes;
+        Lignes ecrites;
+    } cas[] = {
+        {"navigation refusée",
+         "navigation refusée (javascript)",
+         1000,
+         {"navigation refusée (javascript)"}},
+        {"navigation refusée", "navigation refusée (data)", 1001, {}},
+        // Another kind has its own minute; a line that is never merged goes out at once.
+        {"langue du compte", "langue du compte : en", 1002, {"langue du compte : en"}},
+        {"", "quitter", 1003, {"quitter"}},
+        {"navigation refusée", "navigation refusée (file)", 1059, {}},
+        // The minute is over: the count of the merged ones (the last of them quoted), then the
+        // line.
+        {"navigation refusée",
+         "navigation refusée (tel)",
+         1060,
+         {"navigation refusée (file) (2 fois de plus)", "navigation refusée (tel)"}},
+        // A kind with nothing merged leaves no count; a due count goes out with any line.
+        {"langue du compte", "langue du compte : fr", 1062, {"langue du compte : fr"}},
+        {"langue du compte", "langue du compte : en", 1063, {}},
+        {"", "démarrage", 1200, {"langue du compte : en (1 fois de plus)", "démarrage"}},
+        // A clock set back ends the minute too.
+        {"navigation refusée", "navigation refusée (a)", 1201, {"navigation refusée (a)"}},
+        {"navigation refusée", "navigation refusée (b)", 1202, {}},
+        {"navigation refusée",
+         "navigation refusée (c)",
+         500,
+         {"navigation refusée (b) (1 fois de plus)", "navigation refusée (c)"}},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(fusion.recevoir(c.genre, c.texte, c.secondes), c.ecrites) << c.texte;
+    }
+    EXPECT_EQ(fusion.recevoir("navigation refusée", "navigation refusée (d)", 501), Lignes{});
+    EXPECT_EQ(fusion.vider(), Lignes{"navigation refusée (d) (1 fois de plus)"});
+    EXPECT_EQ(fusion.vider(), Lignes{});
+}
+
+TEST(FusionJournal, UnFlotNEcritQueDeuxLignesParMinute) {
+    logique::FusionJournal fusion;
+    std::size_t ecrites = 0;
+    // 1,000 refusals a second for an hour.
+    for (std::int64_t s = 0; s < 3600; ++s) {
+        for (int i = 0; i < 1000; ++i) {
+            ecrites += fusion.recevoir("navigation refusée", "navigation refusée (x)", s).size();
+        }
+    }
+    EXPECT_EQ(ecrites, 60u * 2 - 1);
 }
 
 } // namespace

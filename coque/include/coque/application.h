@@ -96,6 +96,10 @@ public:
     void reseau_retrouve();
 
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
+    // For events that outside input can repeat at will: merged by kind (coque/journal.h).
+    void journaliser_exterieur(std::string_view genre, std::string_view texte) const noexcept {
+        journal_.journaliser_exterieur(genre, texte);
+    }
 
     // Bridge commands, each call checked against its caller's origin first.
     void traiter_appel(AppelPont appel);
@@ -129,7 +133,9 @@ public:
 
     // Launch at sign-in.
     [[nodiscard]] std::expected<bool, std::string> demarrage_actif() const;
-    [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
+    // `par_la_page`: asked by the softphone page, whose repeated lines are merged in the log.
+    [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif,
+                                                                     bool par_la_page = false);
 
     // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
     // pass, or nothing, from any thread. A pass that installs ends the program instead (the
