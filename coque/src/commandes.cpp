@@ -81,7 +81,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return different;
         });
         if (change) {
-            rafraichir_icone();
+            redessiner_icone();
         }
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
@@ -91,7 +91,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        afficher_notification_appel(lus->titre, lus->corps, lus->repondre, lus->refuser);
+        annoncer_appel({lus->titre, lus->corps, lus->repondre, lus->refuser});
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
@@ -118,6 +118,13 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
     case Commande::bureau_essai_notification: {
         const auto lus = logique::lire_arguments_essai_notification(arguments);
         if (!erreur_ou(lus)) {
+            return;
+        }
+        // Each notification is a call on the bus: a page may not send them without end.
+        const auto attente = etat_.cadence_essais_notification.modifier(
+            [](logique::Cadence& c) { return c.accepter(instant_monotone()); });
+        if (attente > std::chrono::milliseconds::zero()) {
+            repondre(ReponsePont::erreur(json_texte("notifications trop rapprochées")));
             return;
         }
         const auto affichee = afficher_notification(lus->titre, lus->corps);

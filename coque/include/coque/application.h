@@ -108,6 +108,10 @@ public:
     void signaler_softphone(logique::Signal signal);
     void afficher_notification_appel(const std::string& titre, const std::string& corps,
                                      const std::string& repondre, const std::string& refuser);
+    // A call the page reports: shown at once within the pace of logique::cadence_appels, else
+    // shown when the wait is over, the latest call of a flood only.
+    void annoncer_appel(NotificationAppel appel);
+    // Also drops a call notification still waiting its turn.
     void masquer_notification_appel();
     [[nodiscard]] std::expected<void, std::string> afficher_notification(const std::string& titre,
                                                                          const std::string& corps);
@@ -118,6 +122,9 @@ public:
 
     // Notification area. rafraichir_icone() from any thread.
     void rafraichir_icone();
+    // What the page's reports redraw: at the pace of logique::cadence_icone, the latest state
+    // drawn once the wait is over.
+    void redessiner_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
     // What the tray menu's portal and Quit entries do; the desktop entry's actions too.
