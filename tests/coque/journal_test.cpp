@@ -143,7 +143,8 @@ TEST_F(JournalTest, UnFlotDeLignesExterieuresNEffacePasLeJournal) {
     }
     const auto contenu = lire_fichier(fichier);
     EXPECT_TRUE(contenu.starts_with("1765843200 démarrage\n")) << contenu.substr(0, 100);
-    EXPECT_EQ(std::ranges::count(contenu, '\n'), 1 + 10 * 2 - 1);
+    // Lines at 0, 60, 180 and 420 s (waits of 1, 2 and 4 minutes), and the counts between them.
+    EXPECT_EQ(std::ranges::count(contenu, '\n'), 1 + 4 + 3);
     EXPECT_NE(contenu.find("1765843260 navigation refusée (" + std::string(200, 'a') +
                            ") (5999 fois de plus)\n1765843260 navigation refusée ("),
               std::string::npos);

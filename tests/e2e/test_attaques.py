@@ -291,40 +291,41 @@ location.href = 'tel:0123456789';
 
 
 def test_un_flot_de_navigations_refusees_ne_vide_pas_le_journal(programme, utilisateur, instance):
-    """A page flooding refused navigations cannot empty the log: they are merged into one line a
-    minute and a count."""
+    """A page flooding refused navigations cannot empty the log: they are merged into one line,
+    then a count, a minute (then longer)."""
+    # The diary of earlier days: 280 KB.
+    anciennes = "".join(f"{1765843200 + i} démarrage 0.1.0 (linux), instance à saisir\n"
+                        for i in range(5000))
+    utilisateur.chemin_journal.parent.mkdir(parents=True)
+    utilisateur.chemin_journal.write_text(anciennes, encoding="utf-8")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
     instance.attendre_chargement()
     lance.attendre_journal("^pont accordé à ")
-    avant = utilisateur.messages()
-    # Each refusal quotes its scheme, cut at 300 characters: a line of 330 bytes. The engine lets
-    # a page navigate about 20 times a second: 100 seconds of it would be 600 KB of log.
+    avant = len(utilisateur.journal())
+    # Each refusal quotes its scheme, cut at 300 characters: a line of 336 bytes. The engine lets
+    # a page navigate about 20 times a second, so a minute of it is more than the log has left.
     schema = "x" * 300
     instance.executer_script("""
 const lien = document.createElement('a');
 document.body.appendChild(lien);
-for (let i = 0; i < 2400; ++i) {
+const fin = Date.now() + 65000;
+for (let i = 0; Date.now() < fin; ++i) {
   lien.href = '%sx:' + i;
   lien.click();
-  await new Promise((fin) => setTimeout(fin, 40));
+  await new Promise((suite) => setTimeout(suite, 40));
 }
-""" % schema, secondes=240)
+""" % schema, secondes=120)
     refusee = f"navigation refusée ({schema}…)"
-    ecrites = [l for l in utilisateur.journal()[len(avant):] if l.message == refusee]
-    # The last minute's count goes out with the first line logged after it.
-    attendre(lambda: time.time() > ecrites[-1].temps + 61, 70, "la fin de la minute")
-    assert instance.invoquer("bureau_langue", {"langue": "en"}) == (True, None)
-    lance.attendre_journal("^langue du compte : en$", apres=len(avant))
-    messages = utilisateur.messages()
-    comptes = [re.fullmatch(re.escape(refusee) + r" \((\d+) fois de plus\)", m)
-               for m in messages[len(avant):]]
+    messages = utilisateur.messages()[avant:]
+    # The first line, then the first refusal after the minute lets the count out before itself.
+    assert [m for m in messages if m == refusee] == [refusee, refusee], messages
+    comptes = [re.fullmatch(re.escape(refusee) + r" \((\d+) fois de plus\)", m) for m in messages]
     comptes = [int(c.group(1)) for c in comptes if c]
-    # One line a minute and its count; together they account for more than the log holds.
-    assert 2 <= len(ecrites) <= 3 and len(comptes) == len(ecrites), messages
-    assert len(ecrites) + sum(comptes) > 512 * 1024 / 330, comptes
-    assert messages[:len(avant)] == avant
-    assert utilisateur.chemin_journal.stat().st_size < 16 * 1024
+    assert len(comptes) == 1, messages
+    assert len(anciennes.encode()) + (comptes[0] + 1) * 336 > 512 * 1024, comptes
+    assert utilisateur.chemin_journal.read_text(encoding="utf-8").startswith(anciennes)
+    assert utilisateur.chemin_journal.stat().st_size < len(anciennes.encode()) + 16 * 1024
 
 
 @pytest.mark.parametrize("existant", [False, True], ids=["cree", "ouvert_aux_autres"])

@@ -89,16 +89,31 @@ TEST(FusionJournal, UnGenreNEcritQuUneLigneParMinutePuisSonCompte) {
     EXPECT_EQ(fusion.vider(), Lignes{});
 }
 
-TEST(FusionJournal, UnFlotNEcritQueDeuxLignesParMinute) {
-    logique::FusionJournal fusion;
-    std::size_t ecrites = 0;
-    // 1,000 refusals a second for an hour.
-    for (std::int64_t s = 0; s < 3600; ++s) {
-        for (int i = 0; i < 1000; ++i) {
-            ecrites += fusion.recevoir("navigation refusée", "navigation refusée (x)", s).size();
+TEST(FusionJournal, UnFlotQuiDureAttendDeuxFoisPlusChaqueFoisJusquAUneHeure) {
+    const auto ecrites = [](std::int64_t secondes, int par_seconde) {
+        logique::FusionJournal fusion;
+        std::size_t n = 0;
+        for (std::int64_t s = 0; s < secondes; ++s) {
+            for (int i = 0; i < par_seconde; ++i) {
+                n += fusion.recevoir("navigation refusée", "navigation refusée (x)", s).size();
+            }
         }
+        return n;
+    };
+    // Lines at 0 s, then 1, 2, 4, 8 and 16 minutes later, each but the last with its count.
+    EXPECT_EQ(ecrites(3600, 1000), 6u + 5u);
+    // Then one wait an hour: a day of flooding is a few dozen lines.
+    EXPECT_LE(ecrites(86400, 10), 2u * 24 + 12);
+    // A kind that calms down starts again from a minute.
+    logique::FusionJournal fusion;
+    for (const std::int64_t s : {0, 1, 60, 61, 180, 181}) {
+        (void)fusion.recevoir("g", "g", s);
     }
-    EXPECT_EQ(ecrites, 60u * 2 - 1);
+    EXPECT_EQ(fusion.recevoir("g", "g", 2000),
+              (std::vector<std::string>{"g (1 fois de plus)", "g"}));
+    EXPECT_EQ(fusion.recevoir("g", "g", 2001), std::vector<std::string>{});
+    EXPECT_EQ(fusion.recevoir("g", "g", 2060),
+              (std::vector<std::string>{"g (1 fois de plus)", "g"}));
 }
 
 } // namespace

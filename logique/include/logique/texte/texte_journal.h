@@ -22,11 +22,13 @@ inline constexpr std::size_t longueur_max_exterieur = 300;
 [[nodiscard]] std::string ligne_journal(std::string_view texte);
 
 // Lines that outside input can repeat at will (a page's refused navigations, its toggles) are
-// merged by kind: the first line of a kind is written, the next ones within this many seconds
-// are only counted, and the count goes out as "<last merged message> (N fois de plus)" with the
-// first line logged once that minute is over. A flood thus writes at most two lines per kind and
-// minute, and cannot empty the log of what came before it.
+// merged by kind: the first line of a kind is written, the next ones within a minute are only
+// counted, and the count goes out as "<last merged message> (N fois de plus)" with the first line
+// logged once that minute is over. A flood that goes on right after its minute gets twice as long
+// a wait each time, up to an hour: a page flooding for days writes a few lines an hour per kind,
+// and cannot push older lines out of the log.
 inline constexpr std::int64_t duree_fusion_journal = 60;
+inline constexpr std::int64_t duree_fusion_max_journal = 3600;
 
 class FusionJournal {
 public:
@@ -43,10 +45,12 @@ private:
     struct Genre {
         std::string nom;
         std::int64_t debut = 0; // when its written line was logged
+        std::int64_t duree = duree_fusion_journal;
         std::uint64_t fusionnees = 0;
         std::string derniere; // the last merged message
+        bool inonde = false;  // the last wait ended with merged lines
     };
-    std::vector<Genre> genres_; // the kinds whose minute is running
+    std::vector<Genre> genres_; // every kind seen: a fixed text of the program each
 };
 
 } // namespace logique
