@@ -21,7 +21,7 @@ std::expected<bool, std::string> Application::changer_demarrage(bool actif, bool
     const std::string ligne =
         std::string("lancement à l'ouverture de session : ") + (actif ? "oui" : "non");
     journal(ligne, ligne);
-    rafraichir_icone();
+    par_la_page ? redessiner_icone() : rafraichir_icone();
     return demarrage_actif();
 }
 

@@ -26,7 +26,7 @@ void Application::appliquer_langue_compte(std::string_view texte) {
     if (*langue != precedente) {
         journaliser_exterieur("langue du compte",
                               "langue du compte : " + logique::extrait_journal(code));
-        rafraichir_icone();
+        redessiner_icone(); // at the page's pace: it may switch languages at will
     }
 }
 
