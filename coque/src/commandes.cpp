@@ -81,7 +81,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return different;
         });
         if (change) {
-            rafraichir_icone();
+            redessiner_icone();
         }
         changer_appel([&](EtatVeille& veille) { veille.en_appel = lus->en_appel; });
         repondre(ReponsePont::resultat(std::string(json_null)));
@@ -93,7 +93,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return;
         }
         changer_appel([](EtatVeille& veille) { veille.sonnerie = true; });
-        afficher_notification_appel(lus->titre, lus->corps, lus->repondre, lus->refuser);
+        annoncer_appel({lus->titre, lus->corps, lus->repondre, lus->refuser});
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
@@ -113,7 +113,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        const auto etat = lus->actif ? changer_demarrage(*lus->actif) : demarrage_actif();
+        const auto etat = lus->actif ? changer_demarrage(*lus->actif, true) : demarrage_actif();
         repondre(etat ? ReponsePont::resultat(json_booleen(*etat))
                       : ReponsePont::erreur(json_texte(etat.error())));
         return;
@@ -121,6 +121,13 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
     case Commande::bureau_essai_notification: {
         const auto lus = logique::lire_arguments_essai_notification(arguments);
         if (!erreur_ou(lus)) {
+            return;
+        }
+        // Each notification is a call on the bus: a page may not send them without end.
+        const auto attente = etat_.cadence_essais_notification.modifier(
+            [](logique::Cadence& c) { return c.accepter(instant_monotone()); });
+        if (attente > std::chrono::milliseconds::zero()) {
+            repondre(ReponsePont::erreur(json_texte("notifications trop rapprochées")));
             return;
         }
         const auto affichee = afficher_notification(lus->titre, lus->corps);

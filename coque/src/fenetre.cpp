@@ -1,6 +1,7 @@
 // The main window as the rest of the shell sees it: bringing it to the user, its display name.
 #include "coque/application.h"
 #include "logique/adresse.h"
+#include "logique/marque.h"
 #include "logique/texte/catalogue.h"
 #include "logique/texte/utf8.h"
 #include "logique/url/url.h"
@@ -50,7 +51,7 @@ void Application::contenu_web_arrete(const std::string& raison) {
 std::string Application::nom_affiche_sous_verrou(const logique::Reglages& reglages) const {
     // The language lock is taken inside the settings lock only when the brand is absent.
     if (reglages.marque) {
-        return logique::sur_une_ligne(*reglages.marque);
+        return logique::sur_une_ligne(logique::borner_nom_marque(*reglages.marque));
     }
     return logique::nom_affiche(std::nullopt, etat_.langue.lire());
 }

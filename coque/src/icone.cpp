@@ -62,6 +62,23 @@ void Application::rafraichir_icone() {
     f_.zone.appliquer(apparence_icone());
 }
 
+void Application::redessiner_icone() {
+    const auto attente = etat_.cadence_icone.modifier(
+        [](logique::Cadence& c) { return c.accepter(instant_monotone()); });
+    if (attente == std::chrono::milliseconds::zero()) {
+        rafraichir_icone();
+        return;
+    }
+    if (etat_.icone_programmee.modifier([](bool& p) { return std::exchange(p, true); })) {
+        return; // the redraw to come reads the state then
+    }
+    f_.executeur.apres(attente, [this] {
+        etat_.icone_programmee.ecrire(false);
+        etat_.cadence_icone.modifier([](logique::Cadence& c) { c.compter(instant_monotone()); });
+        rafraichir_icone();
+    });
+}
+
 void Application::menu_choisi(const std::string& id) {
     const auto entree = logique::entree_de_id(id);
     if (!entree) {

@@ -18,13 +18,15 @@ void Application::appliquer_langue_compte(std::string_view texte) {
         [&](logique::Reglages& reglages) { return std::exchange(reglages.langue, code) != code; });
     if (nouvelle) {
         if (auto ecrit = sauver_reglages(); !ecrit) {
-            journaliser("réglages non enregistrés : " + ecrit.error());
+            journaliser_exterieur("réglages non enregistrés",
+                                  "réglages non enregistrés : " + ecrit.error());
         }
     }
 
     if (*langue != precedente) {
-        journaliser("langue du compte : " + logique::extrait_journal(code));
-        rafraichir_icone();
+        journaliser_exterieur("langue du compte",
+                              "langue du compte : " + logique::extrait_journal(code));
+        redessiner_icone(); // at the page's pace: it may switch languages at will
     }
 }
 

@@ -37,8 +37,9 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
         break;
     case Genre::ouvrir_dehors:
         if (auto ouvert = f_.ouvreur.ouvrir(pour_le_bureau(adresse)); !ouvert) {
-            journaliser("ouverture dans le navigateur impossible : " +
-                        logique::extrait_journal(ouvert.error()));
+            journaliser_exterieur("ouverture dans le navigateur impossible",
+                                  "ouverture dans le navigateur impossible : " +
+                                      logique::extrait_journal(ouvert.error()));
         }
         break;
     case Genre::composer:
@@ -46,7 +47,9 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
         break;
     case Genre::refuser:
         // Only the scheme: the rest of the address may carry a number or a token.
-        journaliser("navigation refusée (" + logique::extrait_journal(decision.schema) + ")");
+        journaliser_exterieur("navigation refusée", "navigation refusée (" +
+                                                        logique::extrait_journal(decision.schema) +
+                                                        ")");
         break;
     }
 }

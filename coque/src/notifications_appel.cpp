@@ -25,8 +25,9 @@ void Application::afficher_notification_appel(const std::string& titre, const st
         {logique::texte_notification(titre), logique::texte_notification(corps),
          logique::texte_notification(repondre), logique::texte_notification(refuser)});
     if (!affichee) {
-        journaliser("notification d'appel impossible : " +
-                    logique::extrait_journal(affichee.error()));
+        journaliser_exterieur("notification d'appel impossible",
+                              "notification d'appel impossible : " +
+                                  logique::extrait_journal(affichee.error()));
         return;
     }
     etat_.notification_appel.modifier([&](std::optional<IdNotification>& memorisee) {
@@ -34,11 +35,44 @@ void Application::afficher_notification_appel(const std::string& titre, const st
             f_.notifications.masquer(*memorisee);
         }
         memorisee = *affichee;
-        journaliser("notification d'appel affichée");
+        journaliser_exterieur("notification d'appel affichée", "notification d'appel affichée");
+    });
+}
+
+void Application::annoncer_appel(NotificationAppel appel) {
+    const auto attente = etat_.cadence_appels.modifier(
+        [](logique::Cadence& c) { return c.accepter(instant_monotone()); });
+    if (attente == std::chrono::milliseconds::zero()) {
+        // Newer than any call still waiting, which is then dropped.
+        etat_.appel_en_attente.modifier([](AppelEnAttente& a) { a.appel.reset(); });
+        afficher_notification_appel(appel.titre, appel.corps, appel.repondre, appel.refuser);
+        return;
+    }
+    const bool programmer = etat_.appel_en_attente.modifier([&](AppelEnAttente& a) {
+        a.appel = std::move(appel);
+        return !std::exchange(a.programme, true);
+    });
+    if (!programmer) {
+        return;
+    }
+    f_.executeur.apres(attente, [this] {
+        f_.executeur.sur_fil_principal([this] {
+            auto attendu = etat_.appel_en_attente.modifier([](AppelEnAttente& a) {
+                a.programme = false;
+                return std::exchange(a.appel, std::nullopt);
+            });
+            if (attendu) {
+                etat_.cadence_appels.modifier(
+                    [](logique::Cadence& c) { c.compter(instant_monotone()); });
+                afficher_notification_appel(attendu->titre, attendu->corps, attendu->repondre,
+                                            attendu->refuser);
+            }
+        });
     });
 }
 
 void Application::masquer_notification_appel() {
+    etat_.appel_en_attente.modifier([](AppelEnAttente& a) { a.appel.reset(); });
     if (f_.fenetre.existe()) {
         (void)f_.fenetre.annuler_attention();
     }

@@ -11,8 +11,9 @@ void Application::signaler_softphone(logique::Signal signal) {
     }
     f_.fenetre.evaluer_script(logique::script_signal(signal), [this](ResultatFenetre resultat) {
         if (!resultat) {
-            journaliser("signal au softphone impossible : " +
-                        logique::extrait_journal(resultat.error()));
+            journaliser_exterieur("signal au softphone impossible",
+                                  "signal au softphone impossible : " +
+                                      logique::extrait_journal(resultat.error()));
         }
     });
 }

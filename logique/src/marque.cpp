@@ -17,6 +17,28 @@ using nlohmann::json;
 
 } // namespace
 
+std::string borner_nom_marque(std::string_view nom) {
+    std::size_t position = 0;
+    for (std::size_t caracteres = 0; position < nom.size(); ++caracteres) {
+        if (caracteres == longueur_max_nom_marque) {
+            return std::string(nom.substr(0, position));
+        }
+        const auto octet = static_cast<unsigned char>(nom[position]);
+        std::size_t longueur = 1;
+        if (octet >= 0xc2 && octet <= 0xf4) {
+            longueur = octet >= 0xf0 ? 4 : octet >= 0xe0 ? 3 : 2;
+        }
+        // A sequence stops at its first byte that is not a continuation.
+        std::size_t lus = 1;
+        while (lus < longueur && position + lus < nom.size() &&
+               (static_cast<unsigned char>(nom[position + lus]) & 0xc0u) == 0x80u) {
+            ++lus;
+        }
+        position += lus;
+    }
+    return std::string(nom);
+}
+
 std::expected<Marque, ErreurMarque> lire_marque(std::string_view corps) {
     const auto lu = lire_json_strict(corps);
     if (!lu) {
@@ -32,7 +54,7 @@ std::expected<Marque, ErreurMarque> lire_marque(std::string_view corps) {
         (deposee != nullptr && !deposee->is_boolean())) {
         return std::unexpected(ErreurMarque::champ_invalide);
     }
-    return Marque{nom->get<std::string>(), icone->get<std::string>(),
+    return Marque{borner_nom_marque(nom->get<std::string>()), icone->get<std::string>(),
                   deposee != nullptr && deposee->get<bool>()};
 }
 

@@ -1,5 +1,6 @@
 #include "logique/reglages.h"
 
+#include "logique/marque.h"
 #include "logique/texte/json_strict.h"
 #include "logique/texte/texte_json.h"
 
@@ -70,6 +71,10 @@ std::optional<Reglages> lire_reglages_texte(std::string_view texte) {
         !lire_booleen(*lu, "fermeture_expliquee", reglages.fermeture_expliquee) ||
         !lire_texte(*lu, "langue", reglages.langue)) {
         return std::nullopt;
+    }
+    // Written by a version that kept longer names, or by hand.
+    if (reglages.marque) {
+        reglages.marque = borner_nom_marque(*reglages.marque);
     }
     return reglages;
 }

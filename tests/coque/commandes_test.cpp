@@ -140,4 +140,62 @@ TEST_F(CommandesTest, LangueDuCompte) {
               std::string::npos);
 }
 
+// A page that calls at will gets a burst, then the pace of logique/cadence.h: nothing it asks is
+// lost that matters (the latest call, the latest state), and the desktop is not flooded.
+TEST_F(CommandesTest, UnFlotDeLaPageEstRalenti) {
+    bureau.executeur.oublier_differees(); // the start-up's timers: not what is looked at here
+    auto& affichees = bureau.notifications.affichees;
+    std::size_t refusees = 0;
+    for (int i = 0; i < 100; ++i) {
+        refusees +=
+            appeler("bureau_essai_notification", R"({"titre":"T","corps":"C"})").succes ? 0u : 1u;
+    }
+    EXPECT_EQ(affichees.size(), 3u);
+    EXPECT_EQ(refusees, 97u);
+    EXPECT_EQ(appeler("bureau_essai_notification", R"({"titre":"T","corps":"C"})").json,
+              R"("notifications trop rapprochées")");
+
+    // Calls: the first ones at once, then the latest of the flood once the wait is over. The
+    // user looks elsewhere, so that each call shown is a notification.
+    affichees.clear();
+    for (int i = 0; i < 100; ++i) {
+        bureau.fenetre.focus = false;
+        const auto arguments = R"({"titre":"Appel )" + std::to_string(i) +
+                               R"(","corps":"C","repondre":"R","refuser":"X"})";
+        EXPECT_EQ(appeler("bureau_appel_entrant", arguments).json, "null");
+    }
+    ASSERT_EQ(affichees.size(), 3u);
+    EXPECT_EQ(affichees[0].titre, "Appel 0");
+    ASSERT_EQ(bureau.executeur.differees(), 1u);
+    EXPECT_GT(bureau.executeur.delais().back(), std::chrono::milliseconds::zero());
+    EXPECT_LE(bureau.executeur.delais().back(), std::chrono::seconds(1));
+    bureau.fenetre.focus = false;
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    ASSERT_EQ(affichees.size(), 4u);
+    EXPECT_EQ(affichees.back().titre, "Appel 99");
+    // A waiting call that ends meanwhile is never shown.
+    EXPECT_EQ(appeler("bureau_appel_entrant",
+                      R"({"titre":"Fini","corps":"","repondre":"R","refuser":"X"})")
+                  .json,
+              "null");
+    EXPECT_EQ(appeler("bureau_fin_appel").json, "null");
+    while (bureau.executeur.executer_un()) {
+    }
+    EXPECT_NE(affichees.back().titre, "Fini");
+
+    // Tray redraws: a burst, then one redraw of the latest state.
+    const auto avant = bureau.zone.rafraichissements;
+    for (std::uint32_t i = 1; i <= 100; ++i) {
+        (void)appeler("bureau_etat", R"({"ligne":"pret","manques":)" + std::to_string(i) +
+                                         R"(,"en_appel":false})");
+    }
+    EXPECT_EQ(bureau.zone.rafraichissements, avant + 8);
+    ASSERT_EQ(bureau.executeur.differees(), 1u);
+    ASSERT_TRUE(bureau.executeur.executer_un());
+    bureau.attendre();
+    EXPECT_EQ(bureau.zone.rafraichissements, avant + 9);
+    ASSERT_TRUE(bureau.zone.apparence);
+    EXPECT_NE(bureau.zone.apparence->infobulle.find("100"), std::string::npos);
+}
+
 } // namespace

@@ -209,6 +209,8 @@ TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
         (std::vector<std::string>{"https://ailleurs.exemple.com/", "mailto:contact@exemple.fr",
                                   "mailto:contact@exemple.fr?subject=Bonjour"}));
     EXPECT_FALSE(naviguer("javascript:alert(1)"));
+    // Refusals are merged a minute long: the next one is logged a minute later.
+    bureau.horloge.regler(1765843200 + 60);
     EXPECT_FALSE(naviguer("tel:pas-de-numero"));
     EXPECT_NE(bureau.journal().find("navigation refusée (javascript)\n"), std::string::npos);
     EXPECT_NE(bureau.journal().find("navigation refusée (tel)\n"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "coque/journal.h"
 #include "dossier_temporaire.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -100,6 +101,68 @@ TEST_F(JournalTest, LignesConcurrentesNeSeMelangentPas) {
         ASSERT_EQ(std::set<char>(ligne.begin() + 11, ligne.end()).size(), 1u);
     }
     EXPECT_EQ(total, fils * lignes_par_fil);
+}
+
+TEST_F(JournalTest, LeJournalEstALUtilisateurSeul) {
+    namespace fs = std::filesystem;
+    const auto modes = [](const fs::path& p) {
+        return fs::status(p).permissions() & fs::perms::all;
+    };
+    constexpr auto dossier_seul = fs::perms::owner_all;
+    constexpr auto fichier_seul = fs::perms::owner_read | fs::perms::owner_write;
+    // Created: folders 0700 from the first missing one, the file 0600.
+    journal.journaliser("un");
+    EXPECT_EQ(modes(fichier), fichier_seul);
+    EXPECT_EQ(modes(fichier.parent_path()), dossier_seul);
+    EXPECT_EQ(modes(fichier.parent_path().parent_path()), dossier_seul);
+    // Left open to others by an older version or by hand: narrowed before the next line.
+    const fs::perms ouverts[][2] = {
+        {fs::perms::all, fs::perms::all},
+        {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+             fs::perms::others_read | fs::perms::others_exec,
+         fichier_seul | fs::perms::group_read | fs::perms::others_read}};
+    for (const auto& [dossier, fichier_ouvert] : ouverts) {
+        fs::permissions(fichier.parent_path(), dossier);
+        fs::permissions(fichier, fichier_ouvert);
+        journal.journaliser("deux");
+        EXPECT_EQ(modes(fichier.parent_path()), dossier_seul);
+        EXPECT_EQ(modes(fichier), fichier_seul);
+    }
+    EXPECT_EQ(lire_fichier(fichier), "1765843200 un\n1765843200 deux\n1765843200 deux\n");
+}
+
+TEST_F(JournalTest, UnFlotDeLignesExterieuresNEffacePasLeJournal) {
+    journal.journaliser("démarrage");
+    // Far more refusals than the file holds, over ten minutes.
+    for (std::int64_t s = 0; s < 600; ++s) {
+        horloge.regler(1765843200 + s);
+        for (int i = 0; i < 100; ++i) {
+            journal.journaliser_exterieur("navigation refusée",
+                                          "navigation refusée (" + std::string(200, 'a') + ")");
+        }
+    }
+    const auto contenu = lire_fichier(fichier);
+    EXPECT_TRUE(contenu.starts_with("1765843200 démarrage\n")) << contenu.substr(0, 100);
+    // Lines at 0, 60, 180 and 420 s (waits of 1, 2 and 4 minutes), and the counts between them.
+    EXPECT_EQ(std::ranges::count(contenu, '\n'), 1 + 4 + 3);
+    EXPECT_NE(contenu.find("1765843260 navigation refusée (" + std::string(200, 'a') +
+                           ") (5999 fois de plus)\n1765843260 navigation refusée ("),
+              std::string::npos);
+}
+
+TEST(Journal, LesComptesEnAttenteSontEcritsALaFin) {
+    essais::DossierTemporaire temporaire;
+    essais::DossiersDeTest dossiers{temporaire.chemin()};
+    essais::HorlogeFixe horloge{100};
+    {
+        coque::Journal journal{dossiers, horloge};
+        for (int i = 0; i < 3; ++i) {
+            journal.journaliser_exterieur("langue du compte", "langue du compte : en");
+        }
+        horloge.regler(110);
+    }
+    EXPECT_EQ(lire_fichier(temporaire.chemin() / "etat" / "logs" / "bureau.log"),
+              "100 langue du compte : en\n110 langue du compte : en (2 fois de plus)\n");
 }
 
 } // namespace

@@ -3,8 +3,11 @@ window.coque (when the place has it) and straight through the bridge's transport
 and nothing changes (settings bytes, notifications, log apart from navigation lines)."""
 
 import json
+import os
 import pathlib
 import re
+import stat
+import time
 import urllib.parse
 
 import pytest
@@ -12,8 +15,10 @@ import pytest
 from harnais.attente import attendre
 from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
+from harnais.instance import Reponse
 from harnais.png import png_uni
 from harnais.relance import copie_relancee
+from test_coque_lancement import PAGE_SOFTPHONE
 from test_mise_en_service import PremierePage
 
 APPEL = {"titre": "Appel pirate", "corps": "0", "repondre": "R", "refuser": "X"}
@@ -282,6 +287,107 @@ location.href = 'tel:0123456789';
     assert all(l.temps is not None for l in journal), journal
     assert [l.message for l in journal[:len(avant)]] == [l.message for l in avant]
     assert "quitter" not in [l.message for l in journal]
+
+
+def test_un_flot_de_navigations_refusees_ne_vide_pas_le_journal(programme, utilisateur, instance):
+    """A page flooding refused navigations cannot empty the log: they are merged into one line,
+    then a count, a minute (then longer)."""
+    # The diary of earlier days: 280 KB.
+    anciennes = "".join(f"{1765843200 + i} démarrage 0.1.0 (linux), instance à saisir\n"
+                        for i in range(5000))
+    utilisateur.chemin_journal.parent.mkdir(parents=True)
+    utilisateur.chemin_journal.write_text(anciennes, encoding="utf-8")
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    lance.attendre_journal("^pont accordé à ")
+    avant = len(utilisateur.journal())
+    # Each refusal quotes its scheme, cut at 300 characters: a line of 336 bytes. The engine lets
+    # a page navigate about 20 times a second, so a minute of it is more than the log has left.
+    schema = "x" * 300
+    instance.executer_script("""
+const lien = document.createElement('a');
+document.body.appendChild(lien);
+const fin = Date.now() + 65000;
+for (let i = 0; Date.now() < fin; ++i) {
+  lien.href = '%sx:' + i;
+  lien.click();
+  await new Promise((suite) => setTimeout(suite, 40));
+}
+""" % schema, secondes=120)
+    refusee = f"navigation refusée ({schema}…)"
+    messages = utilisateur.messages()[avant:]
+    # The first line, then the first refusal after the minute lets the count out before itself.
+    assert [m for m in messages if m == refusee] == [refusee, refusee], messages
+    comptes = [re.fullmatch(re.escape(refusee) + r" \((\d+) fois de plus\)", m) for m in messages]
+    comptes = [int(c.group(1)) for c in comptes if c]
+    assert len(comptes) == 1, messages
+    assert len(anciennes.encode()) + (comptes[0] + 1) * 336 > 512 * 1024, comptes
+    assert utilisateur.chemin_journal.read_text(encoding="utf-8").startswith(anciennes)
+    assert utilisateur.chemin_journal.stat().st_size < len(anciennes.encode()) + 16 * 1024
+
+
+@pytest.mark.parametrize("existant", [False, True], ids=["cree", "ouvert_aux_autres"])
+def test_le_journal_n_est_lisible_que_par_son_utilisateur(programme, utilisateur, instance,
+                                                           existant):
+    """The log is the user's alone: created 0600 in 0700 folders, and an existing log open to
+    others is narrowed."""
+    journal = utilisateur.chemin_journal
+    if existant:
+        journal.parent.mkdir(parents=True)
+        journal.write_text("1765843200 quitter\n", encoding="utf-8")
+        os.chmod(journal.parent.parent, 0o755)
+        os.chmod(journal.parent, 0o777)
+        os.chmod(journal, 0o644)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    lance.attendre_journal("^démarrage ")
+    assert stat.S_IMODE(journal.stat().st_mode) == 0o600
+    assert stat.S_IMODE(journal.parent.stat().st_mode) == 0o700
+    if existant:
+        assert utilisateur.messages()[0] == "quitter"
+    else:
+        assert stat.S_IMODE(journal.parent.parent.stat().st_mode) == 0o700
+
+
+def test_un_flot_de_notifications_reste_borne(programme, utilisateur, instance, notifications):
+    """A flood of test notifications reaches the desktop at a bounded pace, the rest refused, and a
+    call right after it still notifies at once."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer("--minimise")
+    instance.attendre_chargement()
+    resultats = instance.executer_script("""
+const essais = [];
+for (let i = 0; i < 500; ++i) {
+  essais.push(window.coque.invoke('bureau_essai_notification', {titre: 'Flot ' + i, corps: ''})
+    .then(() => 'affichée', (e) => String(e)));
+}
+return await Promise.all(essais);
+""", secondes=60)
+    affichees = [r for r in resultats if r == "affichée"]
+    assert 1 <= len(affichees) <= 5, resultats[:10]
+    assert set(resultats) - {"affichée"} == {"notifications trop rapprochées"}
+    assert len([n for n in notifications.notifications() if n.summary.startswith("Flot ")]) == len(
+        affichees)
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    notifications.attendre_notification(lambda n: n.summary == APPEL["titre"], 5)
+    assert lance.en_cours()
+
+
+def test_un_nom_de_marque_trop_long_est_coupe(programme, utilisateur, instance):
+    """A brand name is cut to 64 characters, where it is stored and in the window title."""
+    nom = "Télécom☎ " * 30
+    instance.definir_marque(nom="Opérateur " + nom, icone="", icone_deposee=False)
+    utilisateur.configurer(instance, marque=nom, fermeture_expliquee=True)
+    # Held back, so that the window shows the title it was created with while the page loads.
+    instance.definir("/telephone/", Reponse(200, PAGE_SOFTPHONE, "text/html; charset=utf-8",
+                                            delai=4))
+    lance = programme.lancer()
+    fenetre = lance.fenetre()
+    instance.attendre_requete("/telephone/")
+    assert fenetre.etat().titre == nom[:64]
+    reglages = utilisateur.attendre_reglages(lambda r: r["marque"].startswith("Opérateur"), 60)
+    assert reglages["marque"] == ("Opérateur " + nom)[:64]
 
 
 def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(

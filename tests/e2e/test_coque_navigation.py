@@ -110,11 +110,12 @@ def test_les_liens_d_appel_composent_ou_sont_refuses(programme, utilisateur, ins
     instance.attendre_evenement({"type": "composer"}, apres=1)
     assert instance.invoquer("bureau_numero") == (True, "0123456789")
 
-    for lien, schema in [("tel:", "tel"), ("callto:personne", "callto")]:
-        avant = len(utilisateur.journal())
-        suivre(instance, lien)
-        ligne = lance.attendre_journal(r"^navigation refusée", apres=avant)
-        assert ligne.message == f"navigation refusée ({schema})"
+    # Refusals are one kind of log line: the second, within the minute, is merged into a count.
+    avant = len(utilisateur.journal())
+    suivre(instance, "tel:")
+    ligne = lance.attendre_journal(r"^navigation refusée", apres=avant)
+    assert ligne.message == "navigation refusée (tel)"
+    suivre(instance, "callto:personne")
     assert instance.invoquer("bureau_numero") == (True, None)
     assert len(instance.evenements()) == 2
     assert len(instance.chargements()) == 1

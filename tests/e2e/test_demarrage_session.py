@@ -43,7 +43,9 @@ def attendre_coche(element, valeur):
 
 
 def lignes_demarrage(utilisateur, apres=0):
-    return [m for m in utilisateur.messages()[apres:] if m.startswith(LIGNE)]
+    # A count of the page's merged toggles may come out a minute later, at any point of a test.
+    return [m for m in utilisateur.messages()[apres:]
+            if m.startswith(LIGNE) and not m.endswith(" fois de plus)")]
 
 
 

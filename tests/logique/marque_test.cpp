@@ -26,6 +26,39 @@ TEST(Marque, ReponsesValides) {
     }
 }
 
+TEST(Marque, LeNomEstBorneA64Caracteres) {
+    using logique::borner_nom_marque;
+    std::string e_accent, euros;
+    for (int i = 0; i < 64; ++i) {
+        e_accent += "é";
+        euros += "€";
+    }
+    const struct {
+        std::string nom, borne;
+    } cas[] = {
+        {"", ""},
+        {"Opérateur", "Opérateur"},
+        {std::string(64, 'a'), std::string(64, 'a')},
+        {std::string(65, 'a'), std::string(64, 'a')},
+        {std::string(100000, 'a'), std::string(64, 'a')},
+        // Characters, not bytes, and never half of one.
+        {e_accent + "é", e_accent},
+        {euros + "€€", euros},
+        {std::string(63, 'a') + "\xf0\x9f\x93\x9e" + "b",
+         std::string(63, 'a') + "\xf0\x9f\x93\x9e"},
+        {std::string(63, 'a') + "\xe2\x82" + "bc", std::string(63, 'a') + "\xe2\x82"},
+        // Stray bytes count one each.
+        {std::string(70, '\xff'), std::string(64, '\xff')},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(borner_nom_marque(c.nom), c.borne) << c.nom.size();
+    }
+    const auto lu =
+        logique::lire_marque(R"({"nom":")" + std::string(300, 'x') + R"(","icone":""})");
+    ASSERT_TRUE(lu.has_value());
+    EXPECT_EQ(lu->nom, std::string(64, 'x'));
+}
+
 TEST(Marque, ReponsesInvalides) {
     const struct {
         std::string_view corps;

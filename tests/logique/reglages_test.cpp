@@ -46,7 +46,7 @@ TEST(Reglages, EcritureOctetPourOctet) {
 
 TEST(Reglages, LectureDeFichiersValides) {
     const struct {
-        std::string_view texte;
+        std::string texte;
         Reglages attendu;
     } cas[] = {
         {R"({"langue":"en"})", {{}, {}, false, false, "en"}},
@@ -60,6 +60,9 @@ TEST(Reglages, LectureDeFichiersValides) {
          {"pas une adresse", {}, false, false, "de"}},
         {R"({"marque":"Op","futur":{"x":[1,2]},"Instance":"https://b.example"})",
          {{}, "Op", false, false, {}}},
+        // A brand name longer than the program keeps, from an older version or by hand.
+        {R"({"marque":")" + std::string(200, 'M') + R"("})",
+         {{}, std::string(64, 'M'), false, false, {}}},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(logique::lire_reglages_texte(c.texte), c.attendu) << c.texte;

@@ -105,6 +105,10 @@ public:
     void reseau_retrouve();
 
     void journaliser(std::string_view texte) const noexcept { journal_.journaliser(texte); }
+    // For events that outside input can repeat at will: merged by kind (coque/journal.h).
+    void journaliser_exterieur(std::string_view genre, std::string_view texte) const noexcept {
+        journal_.journaliser_exterieur(genre, texte);
+    }
 
     // Bridge commands, each call checked against its caller's origin first.
     void traiter_appel(AppelPont appel);
@@ -113,6 +117,10 @@ public:
     void signaler_softphone(logique::Signal signal);
     void afficher_notification_appel(const std::string& titre, const std::string& corps,
                                      const std::string& repondre, const std::string& refuser);
+    // A call the page reports: shown at once within the pace of logique::cadence_appels, else
+    // shown when the wait is over, the latest call of a flood only.
+    void annoncer_appel(NotificationAppel appel);
+    // Also drops a call notification still waiting its turn.
     void masquer_notification_appel();
     [[nodiscard]] std::expected<void, std::string> afficher_notification(const std::string& titre,
                                                                          const std::string& corps);
@@ -123,6 +131,9 @@ public:
 
     // Notification area. rafraichir_icone() from any thread.
     void rafraichir_icone();
+    // What the page's reports redraw: at the pace of logique::cadence_icone, the latest state
+    // drawn once the wait is over.
+    void redessiner_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
     // What the tray menu's portal and Quit entries do; the desktop entry's actions too.
@@ -138,7 +149,9 @@ public:
 
     // Launch at sign-in.
     [[nodiscard]] std::expected<bool, std::string> demarrage_actif() const;
-    [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif);
+    // `par_la_page`: asked by the softphone page, whose repeated lines are merged in the log.
+    [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif,
+                                                                     bool par_la_page = false);
 
     // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
     // pass, or nothing, from any thread. A pass that installs ends the program instead (the

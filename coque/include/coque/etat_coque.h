@@ -8,6 +8,7 @@
 
 #include "coque/facilites/notifications.h"
 #include "coque/verrouille.h"
+#include "logique/cadence.h"
 #include "logique/image/png.h"
 #include "logique/navigation.h"
 #include "logique/reglages.h"
@@ -51,6 +52,13 @@ struct EtatHorsLigne {
     std::uint64_t generation = 0; // the attempt a pending timer belongs to
 };
 
+// A call notification waiting for its turn (the latest call asked), and whether a timer will show
+// it.
+struct AppelEnAttente {
+    std::optional<NotificationAppel> appel;
+    bool programme = false;
+};
+
 struct EtatCoque {
     Verrouille<std::optional<logique::Url>> adresse_instance;
     Verrouille<std::optional<std::string>> numero_en_attente;
@@ -70,6 +78,12 @@ struct EtatCoque {
     Verrouille<EtatVeille> veille;
     // A panel shows the tray icon: closing the window may then hide it.
     Verrouille<bool> zone_affichee{false};
+    // The pace of what the page may ask at will (logique/cadence.h), and what waits its turn.
+    Verrouille<logique::Cadence> cadence_appels{logique::cadence_appels};
+    Verrouille<AppelEnAttente> appel_en_attente;
+    Verrouille<logique::Cadence> cadence_essais_notification{logique::cadence_essais_notification};
+    Verrouille<logique::Cadence> cadence_icone{logique::cadence_icone};
+    Verrouille<bool> icone_programmee{false};
 };
 
 } // namespace coque

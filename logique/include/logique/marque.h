@@ -25,8 +25,18 @@ enum class ErreurMarque : std::uint8_t {
     champ_invalide, // `nom` or `icone` missing, null for a field, or a value of the wrong type
 };
 
-// Reads one brand answer: an object with the texts `nom` and `icone` (possibly empty) and the
-// optional boolean `icone_deposee` (false when absent); other keys are ignored.
+// Longest brand name, in characters, that the program keeps and shows: the name read from the
+// instance and the one read from the settings are cut there (borner_nom_marque), so the window
+// title, the tray and the settings file never carry more. An operator's name is a few words.
+inline constexpr std::size_t longueur_max_nom_marque = 64;
+
+// The name's first longueur_max_nom_marque characters, never cutting a UTF-8 sequence in two
+// (a stray byte counts as one character). Shorter names are returned unchanged.
+[[nodiscard]] std::string borner_nom_marque(std::string_view nom);
+
+// Reads one brand answer: an object with the texts `nom` (bounded, see above) and `icone`
+// (possibly empty) and the optional boolean `icone_deposee` (false when absent); other keys are
+// ignored.
 [[nodiscard]] std::expected<Marque, ErreurMarque> lire_marque(std::string_view corps);
 
 // Largest icon body accepted, in bytes (512 KiB; one byte more is refused).

@@ -1,5 +1,6 @@
 #include "logique/texte/texte_journal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace logique {
@@ -67,6 +68,64 @@ std::string ligne_journal(std::string_view texte) {
         }
     }
     return sortie;
+}
+
+namespace {
+
+std::string ligne_de_compte(const std::string& derniere, std::uint64_t fusionnees) {
+    return derniere + " (" + std::to_string(fusionnees) + " fois de plus)";
+}
+
+} // namespace
+
+std::vector<std::string> FusionJournal::recevoir(std::string_view genre, std::string texte,
+                                                 std::int64_t secondes) {
+    std::vector<std::string> lignes;
+    // A clock set back ends the wait too: a kind is never silenced for longer than it.
+    const auto terminee = [&](const Genre& g) {
+        return secondes >= g.debut + g.duree || secondes < g.debut;
+    };
+    for (auto& g : genres_) {
+        if (terminee(g) && g.fusionnees > 0) {
+            lignes.push_back(ligne_de_compte(g.derniere, g.fusionnees));
+            g.fusionnees = 0;
+            g.inonde = true;
+        }
+    }
+    if (genre.empty()) {
+        lignes.push_back(std::move(texte));
+        return lignes;
+    }
+    const auto g = std::ranges::find(genres_, genre, &Genre::nom);
+    if (g == genres_.end()) {
+        Genre nouveau;
+        nouveau.nom = std::string(genre);
+        nouveau.debut = secondes;
+        genres_.push_back(std::move(nouveau));
+    } else if (!terminee(*g)) {
+        ++g->fusionnees;
+        g->derniere = std::move(texte);
+        return lignes;
+    } else {
+        // Still flooding right after its wait: the next wait is twice as long.
+        const bool suite = g->inonde && secondes >= g->debut && secondes < g->debut + 2 * g->duree;
+        g->duree = suite ? std::min(2 * g->duree, duree_fusion_max_journal) : duree_fusion_journal;
+        g->debut = secondes;
+        g->inonde = false;
+    }
+    lignes.push_back(std::move(texte));
+    return lignes;
+}
+
+std::vector<std::string> FusionJournal::vider() {
+    std::vector<std::string> lignes;
+    for (const auto& g : genres_) {
+        if (g.fusionnees > 0) {
+            lignes.push_back(ligne_de_compte(g.derniere, g.fusionnees));
+        }
+    }
+    genres_.clear();
+    return lignes;
 }
 
 } // namespace logique

@@ -1,6 +1,7 @@
 // The system clock, as the shell reads it: whole seconds since 1970-01-01 UTC. From any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace coque {
@@ -11,5 +12,11 @@ public:
     // Whole seconds since the Unix epoch; 0 when the clock reads earlier.
     [[nodiscard]] virtual std::int64_t secondes_unix() const = 0;
 };
+
+// Milliseconds of the monotonic clock, for the paces of logique/cadence.h. From any thread.
+[[nodiscard]] inline std::chrono::milliseconds instant_monotone() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
 
 } // namespace coque
