@@ -1,5 +1,5 @@
 // The program's entry: the facilities in their order, the set-up step, then the event loop.
-#include "bus/instance_unique_dbus.h"
+#include "bus/copie_unique_dbus.h"
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
 #include "coque/application.h"
@@ -46,11 +46,11 @@ int main(int argc, char* argv[]) {
     // running copy holds the name but does not answer (stopped, or busy past the time-out), this
     // launch ends too: a second copy would show a second window and take the same call links.
     // Only without a session bus, where no copy can be found at all, does the program go on.
-    plateforme::InstanceUniqueDbus instance(jeton_lancement);
-    if (const auto premiere = instance.prendre(arguments, QDir::currentPath().toStdString());
+    plateforme::CopieUniqueDbus copie(jeton_lancement);
+    if (const auto premiere = copie.prendre(arguments, QDir::currentPath().toStdString());
         premiere && !*premiere) {
         return 0;
-    } else if (!premiere && instance.bus_joint()) {
+    } else if (!premiere && copie.bus_joint()) {
         std::cerr << "telephone-bureau: another copy is running but did not answer ("
                   << premiere.error() << "); this launch ends without starting a second copy"
                   << std::endl;
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
     plateforme::DossiersXdg dossiers;
     plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
-    plateforme::ProcessusQt processus(instance, arguments);
+    plateforme::ProcessusQt processus(copie, arguments);
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
         QCoreApplication::applicationFilePath().toStdString(), configuration::nom_paquet,
@@ -101,10 +101,9 @@ int main(int argc, char* argv[]) {
         .installateur = installateur,
         .icones_application = plateforme::images_icone_application(),
     });
-    instance.sur_seconde_instance(
-        [&](const std::vector<std::string>& transmis, const std::string&) {
-            coque_application.seconde_instance(transmis);
-        });
+    copie.sur_seconde_copie([&](const std::vector<std::string>& transmis, const std::string&) {
+        coque_application.seconde_copie(transmis);
+    });
     const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
     const plateforme::SurveillanceBus bus([&] { coque_application.bus_session_perdu(); });
 

@@ -2,8 +2,8 @@
 // process (languages, exit, restart).
 #pragma once
 
+#include "coque/copie_unique.h"
 #include "coque/executeur.h"
-#include "coque/instance_unique.h"
 #include "coque/systeme.h"
 
 #include <string>
@@ -25,14 +25,14 @@ public:
 
 class ProcessusQt final : public coque::Processus {
 public:
-    ProcessusQt(coque::InstanceUnique& instance, std::vector<std::string> arguments)
-        : instance_(instance), arguments_(std::move(arguments)) {}
+    ProcessusQt(coque::CopieUnique& copie, std::vector<std::string> arguments)
+        : copie_(copie), arguments_(std::move(arguments)) {}
     std::vector<std::string> langues_preferees() const override;
     void quitter(int code) override;
     void relancer() override;
 
 private:
-    coque::InstanceUnique& instance_;
+    coque::CopieUnique& copie_;
     std::vector<std::string> arguments_;
 };
 

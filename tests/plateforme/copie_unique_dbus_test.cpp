@@ -1,5 +1,5 @@
-// The single-instance guard between real processes on the private bus.
-#include "bus/instance_unique_dbus.h"
+// The single-copy guard between real processes on the private bus.
+#include "bus/copie_unique_dbus.h"
 #include "bus_de_test.h"
 
 #include <QCoreApplication>
@@ -26,17 +26,17 @@ lancer_aide(const QStringList& arguments, const QString& dossier,
     QProcess aide;
     aide.setProcessEnvironment(environnement);
     aide.setWorkingDirectory(dossier);
-    aide.start(QStringLiteral(AIDE_INSTANCE_UNIQUE), arguments);
+    aide.start(QStringLiteral(AIDE_COPIE_UNIQUE), arguments);
     EXPECT_TRUE(aide.waitForStarted());
     EXPECT_TRUE(essais::attendre_que([&] { return aide.state() == QProcess::NotRunning; }, 20000));
     return {aide.exitCode(), QString::fromUtf8(aide.readAllStandardOutput()).trimmed()};
 }
 
-class InstanceUniqueDbusTest : public ::testing::Test {
+class CopieUniqueDbusTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dossier_.isValid()); }
-    void installer(plateforme::InstanceUniqueDbus& instance) {
-        instance.sur_seconde_instance([this](std::vector<std::string> a, std::string d) {
+    void installer(plateforme::CopieUniqueDbus& copie) {
+        copie.sur_seconde_copie([this](std::vector<std::string> a, std::string d) {
             hors_fil_ui_ |= QThread::currentThread() != QCoreApplication::instance()->thread();
             recus_.emplace_back(std::move(a), std::move(d));
         });
@@ -47,10 +47,10 @@ protected:
     bool hors_fil_ui_ = false;
 };
 
-TEST_F(InstanceUniqueDbusTest, SecondeInstanceTransmiseALaPremiere) {
-    plateforme::InstanceUniqueDbus instance;
-    ASSERT_EQ(instance.prendre({"/usr/bin/telephone-bureau"}, "/"), true);
-    installer(instance);
+TEST_F(CopieUniqueDbusTest, SecondeCopieTransmiseALaPremiere) {
+    plateforme::CopieUniqueDbus copie;
+    ASSERT_EQ(copie.prendre({"/usr/bin/telephone-bureau"}, "/"), true);
+    installer(copie);
 
     const auto sortie =
         lancer_aide({QStringLiteral("tel:+33 1 23"), QStringLiteral("é|x")}, dossier_.path());
@@ -60,47 +60,47 @@ TEST_F(InstanceUniqueDbusTest, SecondeInstanceTransmiseALaPremiere) {
     ASSERT_EQ(recus_.size(), 1u);
     const auto& [arguments, dossier] = recus_[0];
     ASSERT_EQ(arguments.size(), 3u);
-    EXPECT_EQ(arguments[0], AIDE_INSTANCE_UNIQUE);
+    EXPECT_EQ(arguments[0], AIDE_COPIE_UNIQUE);
     EXPECT_EQ(arguments[1], "tel:+33 1 23");
     EXPECT_EQ(arguments[2], "é|x");
     EXPECT_EQ(dossier, QDir(dossier_.path()).canonicalPath().toStdString());
     EXPECT_FALSE(hors_fil_ui_);
 }
 
-TEST_F(InstanceUniqueDbusTest, LancementGardeJusquAuGestionnaire) {
-    plateforme::InstanceUniqueDbus instance;
-    ASSERT_EQ(instance.prendre({"p"}, "/"), true);
+TEST_F(CopieUniqueDbusTest, LancementGardeJusquAuGestionnaire) {
+    plateforme::CopieUniqueDbus copie;
+    ASSERT_EQ(copie.prendre({"p"}, "/"), true);
     EXPECT_EQ(lancer_aide({QStringLiteral("--minimise")}, dossier_.path()).texte,
               QStringLiteral("seconde"));
     essais::attendre_que([] { return false; }, 100);
-    installer(instance);
+    installer(copie);
     ASSERT_TRUE(essais::attendre_que([&] { return recus_.size() == 1; }));
     EXPECT_EQ(recus_[0].first.at(1), "--minimise");
 }
 
-TEST_F(InstanceUniqueDbusTest, LibererLaisseLaPlaceAUneNouvelleCopie) {
+TEST_F(CopieUniqueDbusTest, LibererLaisseLaPlaceAUneNouvelleCopie) {
     {
-        plateforme::InstanceUniqueDbus instance;
-        ASSERT_EQ(instance.prendre({"p"}, "/"), true);
-        instance.liberer();
+        plateforme::CopieUniqueDbus copie;
+        ASSERT_EQ(copie.prendre({"p"}, "/"), true);
+        copie.liberer();
         EXPECT_EQ(lancer_aide({}, dossier_.path()).texte, QStringLiteral("premiere"));
     }
     // The helper has ended, and its name with it.
-    plateforme::InstanceUniqueDbus suivante;
+    plateforme::CopieUniqueDbus suivante;
     EXPECT_EQ(suivante.prendre({"p"}, "/"), true);
 }
 
-TEST_F(InstanceUniqueDbusTest, CetteCopieEstLaSecondePuisLaPremiereQuandLAutreMeurt) {
+TEST_F(CopieUniqueDbusTest, CetteCopieEstLaSecondePuisLaPremiereQuandLAutreMeurt) {
     QProcess premiere;
     premiere.setWorkingDirectory(dossier_.path());
-    premiere.start(QStringLiteral(AIDE_INSTANCE_UNIQUE), {QStringLiteral("--servir")});
+    premiere.start(QStringLiteral(AIDE_COPIE_UNIQUE), {QStringLiteral("--servir")});
     ASSERT_TRUE(premiere.waitForStarted());
     ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }, 20000));
     ASSERT_EQ(premiere.readLine().trimmed(), QByteArray("premiere"));
 
     {
-        plateforme::InstanceUniqueDbus instance;
-        EXPECT_EQ(instance.prendre({"/p", "callto:123"}, "/tmp"), false);
+        plateforme::CopieUniqueDbus copie;
+        EXPECT_EQ(copie.prendre({"/p", "callto:123"}, "/tmp"), false);
         ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }));
         EXPECT_EQ(premiere.readLine().trimmed(), QByteArray("recu /p|callto:123 @ /tmp"));
     }
@@ -108,11 +108,11 @@ TEST_F(InstanceUniqueDbusTest, CetteCopieEstLaSecondePuisLaPremiereQuandLAutreMe
     premiere.kill();
     premiere.waitForFinished();
     // The bus frees the name of a dead process: no stale lock to clean.
-    plateforme::InstanceUniqueDbus instance;
-    EXPECT_EQ(instance.prendre({"p"}, "/"), true);
+    plateforme::CopieUniqueDbus copie;
+    EXPECT_EQ(copie.prendre({"p"}, "/"), true);
 }
 
-TEST_F(InstanceUniqueDbusTest, SansBusDeSessionUneErreur) {
+TEST_F(CopieUniqueDbusTest, SansBusDeSessionUneErreur) {
     auto environnement = QProcessEnvironment::systemEnvironment();
     environnement.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                          QStringLiteral("unix:path=") +
@@ -123,15 +123,14 @@ TEST_F(InstanceUniqueDbusTest, SansBusDeSessionUneErreur) {
         << sortie.texte.toStdString();
 }
 
-TEST_F(InstanceUniqueDbusTest, InterfaceServieConformeALaDescription) {
-    plateforme::InstanceUniqueDbus instance;
-    ASSERT_EQ(instance.prendre({"p"}, "/"), true);
-    auto client = essais::connexion(QStringLiteral("client-instance"));
-    EXPECT_EQ(plateforme::InstanceUniqueDbus::nom_service(), QStringLiteral("fr.telephone.bureau"));
-    EXPECT_EQ(plateforme::InstanceUniqueDbus::chemin_objet(),
-              QStringLiteral("/fr/telephone/bureau"));
-    const auto reponse = essais::appeler(client, plateforme::InstanceUniqueDbus::nom_service(),
-                                         plateforme::InstanceUniqueDbus::chemin_objet(),
+TEST_F(CopieUniqueDbusTest, InterfaceServieConformeALaDescription) {
+    plateforme::CopieUniqueDbus copie;
+    ASSERT_EQ(copie.prendre({"p"}, "/"), true);
+    auto client = essais::connexion(QStringLiteral("client-copie"));
+    EXPECT_EQ(plateforme::CopieUniqueDbus::nom_service(), QStringLiteral("fr.telephone.bureau"));
+    EXPECT_EQ(plateforme::CopieUniqueDbus::chemin_objet(), QStringLiteral("/fr/telephone/bureau"));
+    const auto reponse = essais::appeler(client, plateforme::CopieUniqueDbus::nom_service(),
+                                         plateforme::CopieUniqueDbus::chemin_objet(),
                                          QStringLiteral("org.freedesktop.DBus.Introspectable"),
                                          QStringLiteral("Introspect"));
     const QString interface = QStringLiteral("fr.telephone.bureau.InstanceUnique");

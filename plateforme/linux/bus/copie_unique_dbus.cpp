@@ -1,4 +1,4 @@
-#include "instance_unique_dbus.h"
+#include "copie_unique_dbus.h"
 
 #include "fenetre/jeton_activation.h"
 #include "systeme/fil_principal.h"
@@ -10,7 +10,7 @@
 namespace plateforme {
 namespace {
 
-const QString interface_instance = QStringLiteral("fr.telephone.bureau.InstanceUnique");
+const QString interface_copie = QStringLiteral("fr.telephone.bureau.InstanceUnique");
 // The running copy answers from its event loop; it may be busy starting its web engine.
 constexpr int delai_transmission_ms = 10000;
 
@@ -25,41 +25,40 @@ QStringList liste_qt(const std::vector<std::string>& textes) {
 
 } // namespace
 
-AdaptateurInstance::AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance)
-    : QDBusAbstractAdaptor(porteur), instance_(instance) {}
+AdaptateurCopie::AdaptateurCopie(QObject* porteur, CopieUniqueDbus& copie)
+    : QDBusAbstractAdaptor(porteur), copie_(copie) {}
 
-void AdaptateurInstance::SecondeInstance(const QStringList& arguments, const QString& repertoire,
-                                         const QString& jeton_activation) {
+void AdaptateurCopie::SecondeInstance(const QStringList& arguments, const QString& repertoire,
+                                      const QString& jeton_activation) {
     std::vector<std::string> textes;
     textes.reserve(static_cast<std::size_t>(arguments.size()));
     for (const auto& argument : arguments) {
         textes.push_back(argument.toStdString());
     }
-    instance_.recevoir({std::move(textes), repertoire.toStdString(), jeton_activation});
+    copie_.recevoir({std::move(textes), repertoire.toStdString(), jeton_activation});
 }
 
-InstanceUniqueDbus::InstanceUniqueDbus(QString jeton_activation)
+CopieUniqueDbus::CopieUniqueDbus(QString jeton_activation)
     : connexion_(QDBusConnection::sessionBus()), jeton_activation_(std::move(jeton_activation)) {}
 
-InstanceUniqueDbus::~InstanceUniqueDbus() {
+CopieUniqueDbus::~CopieUniqueDbus() {
     liberer();
 }
 
-QString InstanceUniqueDbus::nom_service() {
+QString CopieUniqueDbus::nom_service() {
     return QString::fromUtf8(configuration::nom_bus.data(),
                              static_cast<qsizetype>(configuration::nom_bus.size()));
 }
 
-QString InstanceUniqueDbus::chemin_objet() {
+QString CopieUniqueDbus::chemin_objet() {
     // Path elements take letters, digits and "_" only.
     auto chemin = QLatin1Char('/') + nom_service();
     chemin.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
     return chemin;
 }
 
-std::expected<bool, std::string>
-InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
-                            const std::string& repertoire) {
+std::expected<bool, std::string> CopieUniqueDbus::prendre(const std::vector<std::string>& arguments,
+                                                          const std::string& repertoire) {
     if (!connexion_.isConnected()) {
         return std::unexpected("bus de session indisponible : " +
                                connexion_.lastError().message().toStdString());
@@ -71,7 +70,7 @@ InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
     // finds it.
     if (!porteur_) {
         porteur_ = std::make_unique<QObject>();
-        new AdaptateurInstance(porteur_.get(), *this);
+        new AdaptateurCopie(porteur_.get(), *this);
         if (!connexion_.registerObject(chemin_objet(), porteur_.get(),
                                        QDBusConnection::ExportAdaptors)) {
             porteur_.reset();
@@ -94,7 +93,7 @@ InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
             return true;
         }
         auto transmission = QDBusMessage::createMethodCall(
-            nom_service(), chemin_objet(), interface_instance, QStringLiteral("SecondeInstance"));
+            nom_service(), chemin_objet(), interface_copie, QStringLiteral("SecondeInstance"));
         transmission << liste_qt(arguments) << QString::fromStdString(repertoire)
                      << jeton_activation_;
         const auto reponse = connexion_.call(transmission, QDBus::Block, delai_transmission_ms);
@@ -112,7 +111,7 @@ InstanceUniqueDbus::prendre(const std::vector<std::string>& arguments,
     return std::unexpected(std::string("copie en cours injoignable"));
 }
 
-void InstanceUniqueDbus::sur_seconde_instance(
+void CopieUniqueDbus::sur_seconde_copie(
     std::function<void(std::vector<std::string>, std::string)> f) {
     {
         const std::scoped_lock verrou(verrou_);
@@ -123,7 +122,7 @@ void InstanceUniqueDbus::sur_seconde_instance(
     }
 }
 
-void InstanceUniqueDbus::recevoir(Lancement lancement) {
+void CopieUniqueDbus::recevoir(Lancement lancement) {
     {
         const std::scoped_lock verrou(verrou_);
         en_attente_.push_back(std::move(lancement));
@@ -132,7 +131,7 @@ void InstanceUniqueDbus::recevoir(Lancement lancement) {
     sur_fil_principal([this] { distribuer(); }, porteur_.get());
 }
 
-void InstanceUniqueDbus::distribuer() {
+void CopieUniqueDbus::distribuer() {
     std::function<void(std::vector<std::string>, std::string)> gestionnaire;
     std::vector<Lancement> lancements;
     {
@@ -150,11 +149,11 @@ void InstanceUniqueDbus::distribuer() {
     }
 }
 
-bool InstanceUniqueDbus::bus_joint() const {
+bool CopieUniqueDbus::bus_joint() const {
     return connexion_.isConnected();
 }
 
-void InstanceUniqueDbus::liberer() {
+void CopieUniqueDbus::liberer() {
     if (nom_pris_) {
         connexion_.unregisterService(nom_service());
         nom_pris_ = false;
@@ -162,7 +161,7 @@ void InstanceUniqueDbus::liberer() {
     retirer_objet();
 }
 
-void InstanceUniqueDbus::retirer_objet() {
+void CopieUniqueDbus::retirer_objet() {
     if (porteur_) {
         connexion_.unregisterObject(chemin_objet());
         porteur_.reset();

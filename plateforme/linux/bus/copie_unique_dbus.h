@@ -1,10 +1,11 @@
 // One running copy per user, through the session bus: the first process owns the bus name equal
 // to the application identifier (the bus frees it when the process dies, however it dies) and
-// serves fr.telephone.bureau.InstanceUnique (dbus/fr.telephone.bureau.InstanceUnique.xml); a
-// later launch finds the name taken and hands its command line over by a call.
+// serves fr.telephone.bureau.InstanceUnique (bus/fr.telephone.bureau.InstanceUnique.xml); a
+// later launch finds the name taken and hands its command line over by a call. The interface and
+// method keep their first names: old and new versions talk over them during an update.
 #pragma once
 
-#include "coque/instance_unique.h"
+#include "coque/copie_unique.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -16,37 +17,37 @@
 
 namespace plateforme {
 
-class InstanceUniqueDbus;
+class CopieUniqueDbus;
 
-class AdaptateurInstance final : public QDBusAbstractAdaptor {
+class AdaptateurCopie final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "fr.telephone.bureau.InstanceUnique")
 public:
-    AdaptateurInstance(QObject* porteur, InstanceUniqueDbus& instance);
+    AdaptateurCopie(QObject* porteur, CopieUniqueDbus& copie);
 
 public slots:
     void SecondeInstance(const QStringList& arguments, const QString& repertoire,
                          const QString& jeton_activation);
 
 private:
-    InstanceUniqueDbus& instance_;
+    CopieUniqueDbus& copie_;
 };
 
-class InstanceUniqueDbus final : public coque::InstanceUnique {
+class CopieUniqueDbus final : public coque::CopieUnique {
 public:
     // On the UI thread, after QCoreApplication exists: later launches are delivered there.
     // `jeton_activation` is this launch's own (jeton_de_lancement()), handed to the running copy
     // so that it may bring its window forward.
-    explicit InstanceUniqueDbus(QString jeton_activation = {});
-    InstanceUniqueDbus(const InstanceUniqueDbus&) = delete;
-    InstanceUniqueDbus& operator=(const InstanceUniqueDbus&) = delete;
-    ~InstanceUniqueDbus() override;
+    explicit CopieUniqueDbus(QString jeton_activation = {});
+    CopieUniqueDbus(const CopieUniqueDbus&) = delete;
+    CopieUniqueDbus& operator=(const CopieUniqueDbus&) = delete;
+    ~CopieUniqueDbus() override;
 
     // An error when there is no session bus, or when the name is taken and the running copy
     // cannot be reached.
     [[nodiscard]] std::expected<bool, std::string>
     prendre(const std::vector<std::string>& arguments, const std::string& repertoire) override;
-    void sur_seconde_instance(
+    void sur_seconde_copie(
         std::function<void(std::vector<std::string> arguments, std::string repertoire)> f) override;
     void liberer() override;
     // Whether the session bus is there: without it no running copy can be found or refused.
@@ -57,7 +58,7 @@ public:
     [[nodiscard]] static QString chemin_objet();
 
 private:
-    friend class AdaptateurInstance;
+    friend class AdaptateurCopie;
     struct Lancement {
         std::vector<std::string> arguments;
         std::string repertoire;
