@@ -3,6 +3,7 @@
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
 #include "coque/application.h"
+#include "coque/journal.h"
 #include "coque/ligne_commande.h"
 #include "fenetre/fenetre_qt.h"
 #include "fenetre/icone_application.h"
@@ -44,15 +45,31 @@ int main(int argc, char* argv[]) {
 
     // A second launch hands its command line over and ends before anything else runs. When the
     // running copy holds the name but does not answer (stopped, or busy past the time-out), this
-    // launch ends too: a second copy would show a second window and take the same call links.
-    // Only without a session bus, where no copy can be found at all, does the program go on.
-    plateforme::CopieUniqueDbus copie(jeton_lancement);
+    // launch ends too: a second copy would show a second window and take the same call links. So
+    // it does when the name is held by another program or another user's: that owner is never
+    // handed the command line. Only without a session bus, where no copy can be found at all,
+    // does the program go on.
+    plateforme::DossiersXdg dossiers;
+    plateforme::HorlogeSysteme horloge;
+    const coque::Journal journal(dossiers, horloge);
+    plateforme::CopieUniqueDbus copie(
+        jeton_lancement, [&journal](const std::string& ligne) { journal.journaliser(ligne); });
     if (const auto premiere = copie.prendre(arguments, QDir::currentPath().toStdString());
         premiere && !*premiere) {
         return 0;
-    } else if (!premiere && copie.bus_joint()) {
+    } else if (!premiere && premiere.error().genre == coque::ErreurCopie::Genre::autre_programme) {
+        const auto nom = plateforme::CopieUniqueDbus::nom_service().toStdString();
+        journal.journaliser("lancement refusé : le nom " + nom +
+                            " sur le bus de session est tenu par " + premiere.error().detail);
+        std::cerr << "telephone-bureau: the name " << nom
+                  << " on the session bus is held by a process that is not this program run by "
+                     "this user ("
+                  << premiere.error().detail
+                  << "); this launch ends without handing its command line over" << std::endl;
+        return 1;
+    } else if (!premiere && premiere.error().genre != coque::ErreurCopie::Genre::sans_bus) {
         std::cerr << "telephone-bureau: another copy is running but did not answer ("
-                  << premiere.error() << "); this launch ends without starting a second copy"
+                  << premiere.error().detail << "); this launch ends without starting a second copy"
                   << std::endl;
         return 1;
     }
@@ -66,8 +83,6 @@ int main(int argc, char* argv[]) {
     plateforme::DemarrageXdg demarrage(
         plateforme::chemin_durable(QCoreApplication::applicationFilePath().toStdString()));
 
-    plateforme::DossiersXdg dossiers;
-    plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
     plateforme::ProcessusQt processus(copie, arguments);
     plateforme::ClientHttpQt http;

@@ -1,21 +1,50 @@
-// A separate launch of the program's single-copy guard, for the tests. Prints "premiere",
-// "seconde" or "erreur : ..." on its first line. With --servir as first argument, a first copy
-// stays up and prints each handed-over launch as "recu <arguments separated by |> @ <folder>".
+// A separate launch of the program's single-copy guard, for the tests: the test program itself run
+// again (the same executable, as a second launch of the program is), or the same code in another
+// executable (aide_autre_programme.cpp), which the guard must refuse. Prints "premiere", "seconde",
+// "refus : ..." (the name is held by another program) or "erreur : ..." on its first line.
+// With --servir as first argument, a first copy stays up and prints each handed-over launch as
+// "recu <arguments separated by |> @ <folder>" and each refused one as "refuse <log line>".
+// With --appeler, no guard at all: it calls the running copy's method itself with its command
+// line, as any client of the bus may, and prints "transmis" or "rejete <D-Bus error name>".
 #include "bus/copie_unique_dbus.h"
+#include "bus_de_test.h"
 #include "fenetre/jeton_activation.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QStringList>
 #include <filesystem>
 #include <iostream>
 
-int main(int argc, char* argv[]) {
-    const std::vector<std::string> arguments(argv, argv + argc);
-    QCoreApplication application(argc, argv);
-    plateforme::CopieUniqueDbus copie(plateforme::jeton_de_lancement());
+namespace essais {
+
+int aide_copie_unique(const std::vector<std::string>& arguments) {
+    if (arguments.size() >= 2 && arguments[1] == "--appeler") {
+        QStringList liste;
+        for (const auto& argument : arguments) {
+            liste << QString::fromStdString(argument);
+        }
+        auto appel = QDBusMessage::createMethodCall(
+            plateforme::CopieUniqueDbus::nom_service(), plateforme::CopieUniqueDbus::chemin_objet(),
+            QStringLiteral("fr.telephone.bureau.InstanceUnique"),
+            QStringLiteral("SecondeInstance"));
+        appel << liste << QStringLiteral("/") << QString();
+        const auto reponse = QDBusConnection::sessionBus().call(appel);
+        if (reponse.type() == QDBusMessage::ReplyMessage) {
+            std::cout << "transmis" << std::endl;
+        } else {
+            std::cout << "rejete " << reponse.errorName().toStdString() << std::endl;
+        }
+        return 0;
+    }
+    plateforme::CopieUniqueDbus copie(
+        plateforme::jeton_de_lancement(),
+        [](const std::string& ligne) { std::cout << "refuse " << ligne << std::endl; });
     const auto prise = copie.prendre(arguments, std::filesystem::current_path().string());
     if (!prise) {
-        std::cout << "erreur : " << prise.error() << std::endl;
-        return 2;
+        const bool refus = prise.error().genre == coque::ErreurCopie::Genre::autre_programme;
+        std::cout << (refus ? "refus : " : "erreur : ") << prise.error().detail << std::endl;
+        return refus ? 3 : 2;
     }
     std::cout << (*prise ? "premiere" : "seconde") << std::endl;
     if (!*prise || arguments.size() < 2 || arguments[1] != "--servir") {
@@ -30,3 +59,5 @@ int main(int argc, char* argv[]) {
     });
     return QCoreApplication::exec();
 }
+
+} // namespace essais

@@ -1,4 +1,5 @@
-// The single-copy guard between real processes on the private bus.
+// The single-copy guard between real processes on the private bus: copies of this program hand
+// launches over, other programs are refused at both ends.
 #include "bus/copie_unique_dbus.h"
 #include "bus_de_test.h"
 
@@ -6,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,23 +16,63 @@ namespace {
 
 using Lancement = std::pair<std::vector<std::string>, std::string>;
 
+// The helper as a second launch of this very program, or as another program.
+enum class Aide { ce_programme, autre_programme };
+
 // Runs the helper and lets this process's event loop answer it meanwhile.
 struct Sortie {
     int code = -1;
     QString texte;
 };
 
+QString chemin_aide(Aide aide) {
+    return aide == Aide::ce_programme ? QCoreApplication::applicationFilePath()
+                                      : QStringLiteral(AIDE_AUTRE_PROGRAMME);
+}
+
+QStringList arguments_aide(Aide aide, QStringList arguments) {
+    if (aide == Aide::ce_programme) {
+        arguments.prepend(QString::fromLatin1(essais::option_aide_copie));
+    }
+    return arguments;
+}
+
 Sortie
 lancer_aide(const QStringList& arguments, const QString& dossier,
-            const QProcessEnvironment& environnement = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& environnement = QProcessEnvironment::systemEnvironment(),
+            Aide genre = Aide::ce_programme) {
     QProcess aide;
     aide.setProcessEnvironment(environnement);
     aide.setWorkingDirectory(dossier);
-    aide.start(QStringLiteral(AIDE_COPIE_UNIQUE), arguments);
+    aide.start(chemin_aide(genre), arguments_aide(genre, arguments));
     EXPECT_TRUE(aide.waitForStarted());
     EXPECT_TRUE(essais::attendre_que([&] { return aide.state() == QProcess::NotRunning; }, 20000));
     return {aide.exitCode(), QString::fromUtf8(aide.readAllStandardOutput()).trimmed()};
 }
+
+// A helper that stays up as the first copy, stopped at the end of the test.
+class PremiereCopie {
+public:
+    PremiereCopie(Aide genre, const QString& dossier) {
+        processus_.setWorkingDirectory(dossier);
+        processus_.start(chemin_aide(genre), arguments_aide(genre, {QStringLiteral("--servir")}));
+    }
+    PremiereCopie(const PremiereCopie&) = delete;
+    PremiereCopie& operator=(const PremiereCopie&) = delete;
+    ~PremiereCopie() { arreter(); }
+    // The next line it prints; empty when none comes within `ms`.
+    QByteArray ligne(int ms = 20000) {
+        essais::attendre_que([&] { return processus_.canReadLine(); }, ms);
+        return processus_.canReadLine() ? processus_.readLine().trimmed() : QByteArray();
+    }
+    void arreter() {
+        processus_.kill();
+        processus_.waitForFinished();
+    }
+
+private:
+    QProcess processus_;
+};
 
 class CopieUniqueDbusTest : public ::testing::Test {
 protected:
@@ -60,7 +102,7 @@ TEST_F(CopieUniqueDbusTest, SecondeCopieTransmiseALaPremiere) {
     ASSERT_EQ(recus_.size(), 1u);
     const auto& [arguments, dossier] = recus_[0];
     ASSERT_EQ(arguments.size(), 3u);
-    EXPECT_EQ(arguments[0], AIDE_COPIE_UNIQUE);
+    EXPECT_EQ(arguments[0], QCoreApplication::applicationFilePath().toStdString());
     EXPECT_EQ(arguments[1], "tel:+33 1 23");
     EXPECT_EQ(arguments[2], "é|x");
     EXPECT_EQ(dossier, QDir(dossier_.path()).canonicalPath().toStdString());
@@ -91,25 +133,71 @@ TEST_F(CopieUniqueDbusTest, LibererLaisseLaPlaceAUneNouvelleCopie) {
 }
 
 TEST_F(CopieUniqueDbusTest, CetteCopieEstLaSecondePuisLaPremiereQuandLAutreMeurt) {
-    QProcess premiere;
-    premiere.setWorkingDirectory(dossier_.path());
-    premiere.start(QStringLiteral(AIDE_COPIE_UNIQUE), {QStringLiteral("--servir")});
-    ASSERT_TRUE(premiere.waitForStarted());
-    ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }, 20000));
-    ASSERT_EQ(premiere.readLine().trimmed(), QByteArray("premiere"));
+    PremiereCopie premiere(Aide::ce_programme, dossier_.path());
+    ASSERT_EQ(premiere.ligne(), QByteArray("premiere"));
 
     {
         plateforme::CopieUniqueDbus copie;
         EXPECT_EQ(copie.prendre({"/p", "callto:123"}, "/tmp"), false);
-        ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }));
-        EXPECT_EQ(premiere.readLine().trimmed(), QByteArray("recu /p|callto:123 @ /tmp"));
+        EXPECT_EQ(premiere.ligne(), QByteArray("recu /p|callto:123 @ /tmp"));
     }
 
-    premiere.kill();
-    premiere.waitForFinished();
+    premiere.arreter();
     // The bus frees the name of a dead process: no stale lock to clean.
     plateforme::CopieUniqueDbus copie;
     EXPECT_EQ(copie.prendre({"p"}, "/"), true);
+}
+
+// A program that takes the name first is handed no launch: this launch ends, saying whose the
+// name is, and the name stays where it was.
+TEST_F(CopieUniqueDbusTest, UnAutreProgrammeQuiTientLeNomNeRecoitRien) {
+    PremiereCopie usurpateur(Aide::autre_programme, dossier_.path());
+    ASSERT_EQ(usurpateur.ligne(), QByteArray("premiere"));
+    auto client = essais::connexion(QStringLiteral("client-usurpe"));
+    const auto proprietaire =
+        client.interface()->serviceOwner(plateforme::CopieUniqueDbus::nom_service());
+
+    plateforme::CopieUniqueDbus copie;
+    const auto prise = copie.prendre({"/p", "tel:+33899123456"}, "/tmp");
+    ASSERT_FALSE(prise.has_value());
+    EXPECT_EQ(prise.error().genre, coque::ErreurCopie::Genre::autre_programme);
+    EXPECT_EQ(
+        prise.error().detail,
+        "le programme " +
+            QFileInfo(QStringLiteral(AIDE_AUTRE_PROGRAMME)).canonicalFilePath().toStdString());
+    EXPECT_EQ(usurpateur.ligne(500), QByteArray());
+    EXPECT_EQ(client.interface()->serviceOwner(plateforme::CopieUniqueDbus::nom_service()).value(),
+              proprietaire.value());
+}
+
+// Any client may call the method; the running copy takes a launch only from this program.
+TEST_F(CopieUniqueDbusTest, LaCopieEnCoursNePrendUnLancementQueDeCeProgramme) {
+    std::vector<std::string> refus;
+    plateforme::CopieUniqueDbus copie({},
+                                      [&](const std::string& ligne) { refus.push_back(ligne); });
+    ASSERT_EQ(copie.prendre({"p"}, "/"), true);
+    installer(copie);
+
+    const auto autre = lancer_aide(
+        {QStringLiteral("--appeler"), QStringLiteral("tel:+33899123456")}, dossier_.path(),
+        QProcessEnvironment::systemEnvironment(), Aide::autre_programme);
+    EXPECT_EQ(autre.texte, QStringLiteral("rejete org.freedesktop.DBus.Error.AccessDenied"));
+    ASSERT_TRUE(essais::attendre_que([&] { return !refus.empty(); }));
+    EXPECT_EQ(
+        refus,
+        std::vector<std::string>{
+            "lancement transmis refusé : le programme " +
+            QFileInfo(QStringLiteral(AIDE_AUTRE_PROGRAMME)).canonicalFilePath().toStdString()});
+    essais::attendre_que([] { return false; }, 200);
+    EXPECT_TRUE(recus_.empty());
+
+    // The same call from this program goes through.
+    const auto meme =
+        lancer_aide({QStringLiteral("--appeler"), QStringLiteral("tel:123")}, dossier_.path());
+    EXPECT_EQ(meme.texte, QStringLiteral("transmis"));
+    ASSERT_TRUE(essais::attendre_que([&] { return !recus_.empty(); }));
+    EXPECT_EQ(recus_.at(0).first.at(2), "tel:123");
+    EXPECT_EQ(refus.size(), 1u);
 }
 
 TEST_F(CopieUniqueDbusTest, SansBusDeSessionUneErreur) {

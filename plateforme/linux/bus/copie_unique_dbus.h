@@ -3,14 +3,18 @@
 // serves fr.telephone.bureau.InstanceUnique (bus/fr.telephone.bureau.InstanceUnique.xml); a
 // later launch finds the name taken and hands its command line over by a call. The interface and
 // method keep their first names: old and new versions talk over them during an update.
+// Both ends check the other (pair_bus.h): a launch hands over only to this program run by this
+// user, and the running copy takes a launch only from such a caller.
 #pragma once
 
 #include "coque/copie_unique.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,8 +30,9 @@ public:
     AdaptateurCopie(QObject* porteur, CopieUniqueDbus& copie);
 
 public slots:
+    // `appel` is not part of the method's signature: QtDBus hands the message itself over.
     void SecondeInstance(const QStringList& arguments, const QString& repertoire,
-                         const QString& jeton_activation);
+                         const QString& jeton_activation, const QDBusMessage& appel);
 
 private:
     CopieUniqueDbus& copie_;
@@ -37,21 +42,22 @@ class CopieUniqueDbus final : public coque::CopieUnique {
 public:
     // On the UI thread, after QCoreApplication exists: later launches are delivered there.
     // `jeton_activation` is this launch's own (jeton_de_lancement()), handed to the running copy
-    // so that it may bring its window forward.
-    explicit CopieUniqueDbus(QString jeton_activation = {});
+    // so that it may bring its window forward. `journaliser` receives, on the UI thread, one line
+    // per launch refused because its caller is not this program.
+    explicit CopieUniqueDbus(QString jeton_activation = {},
+                             std::function<void(const std::string&)> journaliser = {});
     CopieUniqueDbus(const CopieUniqueDbus&) = delete;
     CopieUniqueDbus& operator=(const CopieUniqueDbus&) = delete;
     ~CopieUniqueDbus() override;
 
-    // An error when there is no session bus, or when the name is taken and the running copy
-    // cannot be reached.
-    [[nodiscard]] std::expected<bool, std::string>
+    // An error when there is no session bus, when the name is taken and the running copy cannot
+    // be reached, or when it is held by a process that is not this program run by this user (the
+    // command line is then never sent).
+    [[nodiscard]] std::expected<bool, coque::ErreurCopie>
     prendre(const std::vector<std::string>& arguments, const std::string& repertoire) override;
     void sur_seconde_copie(
         std::function<void(std::vector<std::string> arguments, std::string repertoire)> f) override;
     void liberer() override;
-    // Whether the session bus is there: without it no running copy can be found or refused.
-    [[nodiscard]] bool bus_joint() const;
 
     // The bus name and the object path derived from the application identifier.
     [[nodiscard]] static QString nom_service();
@@ -64,12 +70,16 @@ private:
         std::string repertoire;
         QString jeton_activation;
     };
+    // Takes the launch once the bus has said who sent `appel`, and answers it then.
+    void verifier(const QDBusMessage& appel, Lancement lancement);
     void recevoir(Lancement lancement);
     void distribuer();
     void retirer_objet();
 
     QDBusConnection connexion_;
     QString jeton_activation_;
+    std::function<void(const std::string&)> journaliser_;
+    std::filesystem::path programme_; // this process's own executable, read once at the start
     std::unique_ptr<QObject> porteur_;
     bool nom_pris_ = false;
     std::mutex verrou_; // guards the two below
