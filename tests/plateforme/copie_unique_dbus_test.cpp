@@ -148,6 +148,26 @@ TEST_F(CopieUniqueDbusTest, CetteCopieEstLaSecondePuisLaPremiereQuandLAutreMeurt
     EXPECT_EQ(copie.prendre({"p"}, "/"), true);
 }
 
+// The same program installed elsewhere (a package beside a build tree) is still this program: a
+// byte-for-byte copy of it, at another path, is handed the launch.
+TEST_F(CopieUniqueDbusTest, UneCopieOctetPourOctetAilleursEstCeProgramme) {
+    const auto copie_programme = dossier_.filePath(QStringLiteral("ailleurs"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copie_programme));
+    QProcess premiere;
+    premiere.setWorkingDirectory(dossier_.path());
+    premiere.start(copie_programme,
+                   arguments_aide(Aide::ce_programme, {QStringLiteral("--servir")}));
+    ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }));
+    ASSERT_EQ(premiere.readLine().trimmed(), QByteArray("premiere"));
+
+    plateforme::CopieUniqueDbus copie;
+    EXPECT_EQ(copie.prendre({"/p", "tel:123"}, "/tmp"), false);
+    ASSERT_TRUE(essais::attendre_que([&] { return premiere.canReadLine(); }));
+    EXPECT_EQ(premiere.readLine().trimmed(), QByteArray("recu /p|tel:123 @ /tmp"));
+    premiere.kill();
+    premiere.waitForFinished();
+}
+
 // A program that takes the name first is handed no launch: this launch ends, saying whose the
 // name is, and the name stays where it was.
 TEST_F(CopieUniqueDbusTest, UnAutreProgrammeQuiTientLeNomNeRecoitRien) {

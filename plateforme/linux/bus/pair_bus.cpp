@@ -46,7 +46,8 @@ std::optional<std::string> refus_du_pair(const PairBus& pair,
     if (!pair.executable) {
         return "le processus " + std::to_string(pair.processus) + ", terminé ou illisible";
     }
-    if (!meme_programme(programme, *pair.executable)) {
+    if (!meme_programme(programme, *pair.executable) &&
+        !meme_contenu_que_ce_programme(pair.processus)) {
         // A path of the peer's choosing: bounded and escaped like any outside text.
         return "le programme " + logique::extrait_journal(pair.executable->string());
     }

@@ -30,8 +30,9 @@ struct PairBus {
 [[nodiscard]] std::expected<PairBus, std::string> pair_du_bus(const QDBusConnection& bus,
                                                               const QString& nom);
 
-// Why `pair` is not this program (`programme`, see meme_programme) run by this process's user;
-// nothing when it is. The text names the user or the program, for the log.
+// Why `pair` is not this program run by this process's user; nothing when it is. This program is
+// `programme` (see meme_programme), or a byte-for-byte copy of this process's executable. The
+// text names the user or the program, for the log.
 [[nodiscard]] std::optional<std::string> refus_du_pair(const PairBus& pair,
                                                        const std::filesystem::path& programme);
 
