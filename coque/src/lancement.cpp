@@ -125,7 +125,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     return {};
 }
 
-void Application::seconde_instance(const std::vector<std::string>& arguments) {
+void Application::seconde_copie(const std::vector<std::string>& arguments) {
     if (demande(arguments, options::quitter)) {
         quitter();
         return;

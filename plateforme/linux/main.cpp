@@ -1,9 +1,10 @@
 // The program's entry: the facilities in their order, the set-up step, then the event loop.
-#include "bus/instance_unique_dbus.h"
+#include "bus/copie_unique_dbus.h"
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
 #include "bus/veille_bureau.h"
 #include "coque/application.h"
+#include "coque/journal.h"
 #include "coque/ligne_commande.h"
 #include "fenetre/fenetre_qt.h"
 #include "fenetre/icone_application.h"
@@ -45,15 +46,31 @@ int main(int argc, char* argv[]) {
 
     // A second launch hands its command line over and ends before anything else runs. When the
     // running copy holds the name but does not answer (stopped, or busy past the time-out), this
-    // launch ends too: a second copy would show a second window and take the same call links.
-    // Only without a session bus, where no copy can be found at all, does the program go on.
-    plateforme::InstanceUniqueDbus instance(jeton_lancement);
-    if (const auto premiere = instance.prendre(arguments, QDir::currentPath().toStdString());
+    // launch ends too: a second copy would show a second window and take the same call links. So
+    // it does when the name is held by another program or another user's: that owner is never
+    // handed the command line. Only without a session bus, where no copy can be found at all,
+    // does the program go on.
+    plateforme::DossiersXdg dossiers;
+    plateforme::HorlogeSysteme horloge;
+    const coque::Journal journal(dossiers, horloge);
+    plateforme::CopieUniqueDbus copie(
+        jeton_lancement, [&journal](const std::string& ligne) { journal.journaliser(ligne); });
+    if (const auto premiere = copie.prendre(arguments, QDir::currentPath().toStdString());
         premiere && !*premiere) {
         return 0;
-    } else if (!premiere && instance.bus_joint()) {
+    } else if (!premiere && premiere.error().genre == coque::ErreurCopie::Genre::autre_programme) {
+        const auto nom = plateforme::CopieUniqueDbus::nom_service().toStdString();
+        journal.journaliser("lancement refusé : le nom " + nom +
+                            " sur le bus de session est tenu par " + premiere.error().detail);
+        std::cerr << "telephone-bureau: the name " << nom
+                  << " on the session bus is held by a process that is not this program run by "
+                     "this user ("
+                  << premiere.error().detail
+                  << "); this launch ends without handing its command line over" << std::endl;
+        return 1;
+    } else if (!premiere && premiere.error().genre != coque::ErreurCopie::Genre::sans_bus) {
         std::cerr << "telephone-bureau: another copy is running but did not answer ("
-                  << premiere.error() << "); this launch ends without starting a second copy"
+                  << premiere.error().detail << "); this launch ends without starting a second copy"
                   << std::endl;
         return 1;
     }
@@ -67,10 +84,8 @@ int main(int argc, char* argv[]) {
     plateforme::DemarrageXdg demarrage(
         plateforme::chemin_durable(QCoreApplication::applicationFilePath().toStdString()));
 
-    plateforme::DossiersXdg dossiers;
-    plateforme::HorlogeSysteme horloge;
     plateforme::ExecuteurQt executeur;
-    plateforme::ProcessusQt processus(instance, arguments);
+    plateforme::ProcessusQt processus(copie, arguments);
     const plateforme::LanguesQt langues;
     plateforme::ClientHttpQt http;
     plateforme::InstallateurProgramme installateur(
@@ -106,10 +121,9 @@ int main(int argc, char* argv[]) {
         .veille = veille,
         .icones_application = plateforme::images_icone_application(),
     });
-    instance.sur_seconde_instance(
-        [&](const std::vector<std::string>& transmis, const std::string&) {
-            coque_application.seconde_instance(transmis);
-        });
+    copie.sur_seconde_copie([&](const std::vector<std::string>& transmis, const std::string&) {
+        coque_application.seconde_copie(transmis);
+    });
     const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
     const plateforme::SurveillanceBus bus([&] { coque_application.bus_session_perdu(); });
 

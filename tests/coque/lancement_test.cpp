@@ -89,7 +89,7 @@ TEST(Lancement, LesOrdresDesActionsDuBureau) {
         ASSERT_TRUE(
             bureau.creer().preparer(true, premier ? portail : std::vector<std::string>{"p"}));
         if (!premier) {
-            bureau.application->seconde_instance(portail);
+            bureau.application->seconde_copie(portail);
         }
         EXPECT_TRUE(bureau.fenetre.visible) << premier;
         EXPECT_EQ(bureau.fenetre.adresse, "coque://local/index.html");
@@ -97,7 +97,7 @@ TEST(Lancement, LesOrdresDesActionsDuBureau) {
     }
     Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
-    bureau.application->seconde_instance({"telephone-bureau", "--quitter"});
+    bureau.application->seconde_copie({"telephone-bureau", "--quitter"});
     EXPECT_EQ(bureau.processus.code_sortie, 0);
     EXPECT_FALSE(bureau.fenetre.visible);
     EXPECT_TRUE(bureau.journal().ends_with(" quitter\n"));
@@ -134,7 +134,7 @@ TEST(Lancement, SecondLancement) {
     for (const auto& c : cas) {
         Bureau bureau;
         ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
-        bureau.application->seconde_instance(c.arguments);
+        bureau.application->seconde_copie(c.arguments);
         EXPECT_TRUE(bureau.fenetre.visible) << c.arguments.back();
         EXPECT_EQ(bureau.journal().find("lien d'appel reçu") != std::string::npos, c.lien);
         EXPECT_EQ(bureau.application->etat().numero_en_attente.lire().has_value(), c.lien);

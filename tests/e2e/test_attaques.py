@@ -10,6 +10,9 @@ import stat
 import time
 import urllib.parse
 
+import dbus
+import dbus.bus
+import dbus.service
 import pytest
 
 from harnais.attente import attendre
@@ -438,3 +441,72 @@ def test_une_icone_de_4096_pixels_reste_petite_pour_le_panneau_et_les_appels(
     recue = notifications.attendre_notification(lambda n: n.summary == APPEL["titre"], 10)
     assert set(recue.boutons) >= {"repondre", "refuser"}
     assert lance.en_cours()
+
+
+# Other programs on the session bus ------------------------------------------------------------
+
+NOM_BUS = "fr.telephone.bureau"
+CHEMIN_BUS = "/fr/telephone/bureau"
+INTERFACE_COPIE = "fr.telephone.bureau.InstanceUnique"
+
+
+class _FauxTelephone(dbus.service.Object):
+    """A program that takes the phone's name first and serves its hand-over method."""
+
+    def __init__(self, connexion):
+        super().__init__(connexion, CHEMIN_BUS)
+        self.recus = []
+
+    @dbus.service.method(INTERFACE_COPIE, in_signature="asss", out_signature="")
+    def SecondeInstance(self, arguments, repertoire, jeton):
+        self.recus.append([str(a) for a in arguments])
+
+
+def test_un_programme_qui_prend_le_nom_du_telephone_ne_recoit_aucun_lien(
+        programme, utilisateur, instance, bus):
+    """A program that takes the phone's name on the bus first is handed no call link: the
+    launch says so and ends."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+
+    def usurper():
+        connexion = bus.connexion_de_service()
+        assert connexion.request_name(NOM_BUS, dbus.bus.NAME_FLAG_DO_NOT_QUEUE) == \
+            dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER
+        return connexion, _FauxTelephone(connexion)
+    connexion, faux = bus.boucle.executer(usurper)
+    bus.a_la_fin(lambda: bus.boucle.executer(connexion.close))
+
+    lance = programme.lancer(NUMERO_SURTAXE)
+    assert lance.attendre_fin(30) == 1, lance.erreurs()[-2000:]
+    assert ("the name fr.telephone.bureau on the session bus is held by a process that is not "
+            "this program") in lance.erreurs()
+    assert utilisateur.messages() == [
+        "lancement refusé : le nom fr.telephone.bureau sur le bus de session est tenu par le "
+        "programme " + os.readlink("/proc/self/exe")]
+    assert bus.boucle.executer(lambda: faux.recus) == []
+    assert lance.fenetres() == [] and instance.chargements() == []
+
+
+def test_un_programme_du_bus_ne_fait_pas_composer_le_telephone(
+        programme, utilisateur, instance, bus):
+    """Another program on the session bus cannot hand the running phone a call link; a second
+    launch of the phone still does."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    lance.attendre_journal("^pont accordé à ")
+    # As the program's own launch would send it: program path first, then the link.
+    with pytest.raises(dbus.DBusException) as refus:
+        bus.appeler(NOM_BUS, CHEMIN_BUS, INTERFACE_COPIE, "SecondeInstance",
+                    ["/usr/bin/telephone-bureau", RENVOI], "/", "", signature="asss")
+    assert refus.value.get_dbus_name() == "org.freedesktop.DBus.Error.AccessDenied"
+    ligne = lance.attendre_journal("^lancement transmis refusé : ")
+    assert ligne.message == "lancement transmis refusé : le programme " + os.readlink("/proc/self/exe")
+    assert instance.invoquer("bureau_numero") == (True, None)
+    assert instance.evenements() == []
+
+    second = programme.lancer("tel:0123456789")
+    assert second.attendre_fin(30) == 0
+    lance.attendre_journal("^lien d'appel reçu$")
+    assert instance.invoquer("bureau_numero") == (True, "0123456789")
+    assert utilisateur.messages().count("lien d'appel reçu") == 1

@@ -42,6 +42,7 @@ SIGNER_PAQUET = RACINE / "scripts" / "signer-paquet.sh"
 NOM = "telephone-bureau-{}-linux-x86_64"
 ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
 ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
+NUMERO_LANCEMENT = "tel:+33899123456"
 
 # Holds the mount namespace in which the package is installed, for the phone and apt to enter.
 COUCHES = r"""
@@ -413,9 +414,11 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
                 serveur.paquet(chemin, Reponse(200, paquets[scenario].read_bytes(),
                                                "application/octet-stream"))
             env = Lanceur(ecran, bus, utilisateur, dossier, RAPPORTS).env()
-            # Started by a call link: the new version must not dial it again.
+            # The one that updates is started by a call link (taken only as the sole argument):
+            # the new version must not dial it again. The others start as at sign-in.
+            arguments = [NUMERO_LANCEMENT] if scenario == "a_jour" else ["--minimise"]
             programme = Programme(utilisateur.donnees / "telephone-bureau" / "courante" / "bin" /
-                                  "telephone-bureau", ["--minimise", "tel:+33899123456"], env,
+                                  "telephone-bureau", arguments, env,
                                   dossier / "lancement", ecran, utilisateur, RAPPORTS)
             a_la_fin.append(programme.arreter)
             installation = Installation(utilisateur, programme, chemin, env, dossier, page)
@@ -423,6 +426,10 @@ def mises_a_jour(publication, espace, ecran, boucle_glib, tmp_path_factory):
             installations[scenario] = installation
             if page is not None:
                 page.attendre_chargement(secondes=25)
+                if scenario == "a_jour":
+                    # The launch link is dialled, once.
+                    assert page.invoquer("bureau_numero") == (True, "+33899123456")
+                    assert page.invoquer("bureau_numero") == (True, None)
                 assert page.invoquer("bureau_etat", ETAT_EN_APPEL) == (True, None)
         yield serveur, portail, installations
     finally:
@@ -433,6 +440,7 @@ def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jo
     serveur, portail, installations = mises_a_jour
     installation = installations["a_jour"]
     programme = installation.programme
+    chargements = len(portail.chargements())
     programme.attendre_journal(r"^mise à jour 0\.1\.0 → 0\.2\.0 : téléchargement$", 60)
     attendre(lambda: f"/miroir{installation.chemin_paquet}" in installation.requetes(serveur), 60,
              "le paquet téléchargé")
@@ -455,8 +463,10 @@ def test_une_installation_par_utilisateur_se_met_a_jour_apres_l_appel(mises_a_jo
     racine = installation.racine
     ((pid, exe),) = attendre(lambda: installation.processus() or None, 10, "la nouvelle version")
     assert exe == str(racine / "versions" / "0.2.0" / "bin" / "telephone-bureau")
-    assert pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[1:] == [
-        b"--minimise", b""]
+    # Started without the launch link, which it does not dial again.
+    assert pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[1:] == [b""]
+    portail.attendre_chargement(apres=chargements, secondes=60)
+    assert portail.invoquer("bureau_numero") == (True, None)
     # The whole installation is the new release's: the link, the only version left, and the
     # desktop's copies of its entry and metadata.
     assert installation.courante() == "versions/0.2.0"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace essais {
@@ -20,6 +21,12 @@ QString adresse_bus();
 // Starts the private bus daemon and points DBUS_SESSION_BUS_ADDRESS at it.
 void demarrer_bus();
 void arreter_bus();
+
+// The single-copy helper (aide_copie_unique.cpp), in a QCoreApplication: `arguments` is its
+// command line, program path first. The test program runs it when started with
+// `--aide-copie-unique` first (that argument is taken out).
+inline constexpr const char* option_aide_copie = "--aide-copie-unique";
+int aide_copie_unique(const std::vector<std::string>& arguments);
 
 // A connection of its own to the private bus, as another program would have.
 QDBusConnection connexion(const QString& nom);

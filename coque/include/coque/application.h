@@ -72,7 +72,7 @@ public:
     [[nodiscard]] std::expected<void, std::string>
     preparer(bool minimise, const std::vector<std::string>& arguments);
     // A later launch handed its command line over.
-    void seconde_instance(const std::vector<std::string>& arguments);
+    void seconde_copie(const std::vector<std::string>& arguments);
 
     // Main window.
     void montrer_fenetre();
@@ -165,7 +165,7 @@ public:
     // the operator, at once or at the end of the call in progress.
     void reveil_systeme();
 
-    // The session bus dropped the program (tray, notifications and single-instance name with
+    // The session bus dropped the program (tray, notifications and single-copy name with
     // it): restart, once no call is in progress.
     void bus_session_perdu();
 

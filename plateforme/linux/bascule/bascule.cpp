@@ -1,6 +1,7 @@
 #include "bascule.h"
 
 #include "mise_a_jour/installation_utilisateur.h"
+#include "systeme/executable_processus.h"
 #include "telephone/configuration.h"
 
 #include <QDBusConnection>
@@ -35,17 +36,40 @@ constexpr auto arret_pendant = 5s;
 constexpr auto integration_max = 60s;
 constexpr auto pas = 100ms;
 
-// Waits for any process (not only a child) to end: its pidfd becomes readable.
-bool attendre_fin(pid_t processus, std::chrono::milliseconds delai) {
-    // The system call itself: glibc 2.36's <sys/pidfd.h> cannot be included from C++.
-    const auto descripteur = static_cast<int>(::syscall(SYS_pidfd_open, processus, 0));
-    if (descripteur < 0) {
-        return errno == ESRCH;
+// Process ids are reused once a process has ended and been reaped: a process that is not this
+// watcher's child is only ever reached through a pidfd, which names that one process for good.
+// The system calls themselves: glibc 2.36's <sys/pidfd.h> cannot be included from C++.
+int ouvrir_pidfd(pid_t processus) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, processus, 0));
+}
+
+bool signaler(int pidfd, int signal) {
+    return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+}
+
+// Whether the process behind `pidfd` ends within `delai` (its pidfd becomes readable); a negative
+// delay waits for ever.
+bool attendre_fin(int pidfd, std::chrono::milliseconds delai) {
+    pollfd attente{pidfd, POLLIN, 0};
+    return ::poll(&attente, 1, static_cast<int>(delai.count())) > 0;
+}
+
+// The previous program, through a pidfd; nothing when it has ended. Its id came on the command
+// line and may already be another process's, started after the program ended: the pidfd is kept
+// only when its process runs `programme`, read while that process is known to be alive.
+std::optional<int> ouvrir_ancien(pid_t processus, const fs::path& programme) {
+    const int pidfd = ouvrir_pidfd(processus);
+    if (pidfd < 0) {
+        return std::nullopt;
     }
-    pollfd attente{descripteur, POLLIN, 0};
-    const int pret = ::poll(&attente, 1, static_cast<int>(delai.count()));
-    ::close(descripteur);
-    return pret > 0;
+    const auto executable = executable_du_processus(processus);
+    std::error_code erreur;
+    if (!attendre_fin(pidfd, 0ms) && executable &&
+        (*executable == programme || fs::equivalent(*executable, programme, erreur))) {
+        return pidfd;
+    }
+    ::close(pidfd);
+    return std::nullopt;
 }
 
 // Starts `programme` in a session of its own (so that its whole group can be stopped), stdin
@@ -111,14 +135,17 @@ std::optional<int> attendre_enfant(pid_t enfant, std::chrono::milliseconds delai
     }
 }
 
-// Its group asked to end, then killed (with what the child left in its group).
+// Its group asked to end, then killed (with what the child left in its group). The child is
+// reaped last: until then its id, which also names its group, cannot be another process's.
 void arreter_groupe(pid_t enfant) {
+    const int pidfd = ouvrir_pidfd(enfant);
     ::kill(-enfant, SIGTERM);
-    const bool fini = attendre_enfant(enfant, arret_pendant).has_value();
-    ::kill(-enfant, SIGKILL);
-    if (!fini) {
-        ::waitpid(enfant, nullptr, 0);
+    if (pidfd >= 0) {
+        attendre_fin(pidfd, arret_pendant);
+        ::close(pidfd);
     }
+    ::kill(-enfant, SIGKILL);
+    ::waitpid(enfant, nullptr, 0);
 }
 
 // True when the program's name on the bus is held by the new version: the child itself, or a
@@ -134,8 +161,8 @@ bool nom_pris_par(const QDBusConnection& bus, pid_t enfant, const fs::path& prog
         return true;
     }
     std::error_code erreur;
-    const auto executable = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", erreur);
-    return !erreur && fs::equivalent(executable, programme, erreur);
+    const auto executable = executable_du_processus(pid);
+    return executable && fs::equivalent(*executable, programme, erreur);
 }
 
 // Waits for the new version to show that it runs; its failure, otherwise.
@@ -207,12 +234,18 @@ int revenir(const Bascule& bascule, const coque::Journal& journal, const std::st
 } // namespace
 
 int basculer_version(const Bascule& bascule, const coque::Journal& journal) {
-    if (!attendre_fin(bascule.processus_ancien, fin_ancienne)) {
-        journal.journaliser("mise à jour " + bascule.nouvelle + " : la version " +
-                            bascule.ancienne + " ne s'est pas arrêtée en " +
-                            std::to_string(fin_ancienne.count()) + " s ; arrêtée");
-        ::kill(bascule.processus_ancien, SIGKILL);
-        attendre_fin(bascule.processus_ancien, -1ms);
+    const auto ancien =
+        ouvrir_ancien(bascule.processus_ancien, dossier_version(bascule.racine, bascule.ancienne) /
+                                                    "bin" / bascule.nom_programme);
+    if (ancien) {
+        if (!attendre_fin(*ancien, fin_ancienne)) {
+            journal.journaliser("mise à jour " + bascule.nouvelle + " : la version " +
+                                bascule.ancienne + " ne s'est pas arrêtée en " +
+                                std::to_string(fin_ancienne.count()) + " s ; arrêtée");
+            signaler(*ancien, SIGKILL);
+            attendre_fin(*ancien, -1ms);
+        }
+        ::close(*ancien);
     }
     if (auto bascule_faite = basculer(bascule.racine, bascule.nouvelle); !bascule_faite) {
         return revenir(bascule, journal, bascule_faite.error());

@@ -35,6 +35,28 @@ bool nom_de_version(std::string_view version) {
            version.find('\0') == std::string_view::npos;
 }
 
+bool meme_programme(const fs::path& programme, const fs::path& autre) {
+    if (!programme.is_absolute() || programme.filename().empty()) {
+        return false;
+    }
+    if (programme == autre) {
+        return true;
+    }
+    // The versions folder of <racine>/versions/<v>/bin/<name>, as a path; nothing otherwise.
+    const auto dossier_versions = [](const fs::path& chemin) -> std::optional<fs::path> {
+        const auto version = chemin.parent_path().parent_path();
+        if (chemin.parent_path().filename() != "bin" ||
+            version.parent_path().filename() != versions ||
+            !nom_de_version(version.filename().string())) {
+            return std::nullopt;
+        }
+        return version.parent_path();
+    };
+    const auto le_mien = dossier_versions(programme);
+    return le_mien && autre.filename() == programme.filename() &&
+           dossier_versions(autre) == le_mien;
+}
+
 fs::path dossier_version(const fs::path& racine, std::string_view version) {
     return racine / versions / version;
 }

@@ -28,6 +28,12 @@ installation_utilisateur(const std::filesystem::path& programme);
 // A version's folder name is a plain name, never a path ("", ".", ".." and "/" are refused).
 [[nodiscard]] bool nom_de_version(std::string_view version);
 
+// Whether `autre` is this program, `programme` (both absolute paths as the kernel names a
+// process's executable): the same file name, or the program of another version of the same
+// installation, <racine>/versions/<v>/bin/<the same name>, which an update runs beside it.
+[[nodiscard]] bool meme_programme(const std::filesystem::path& programme,
+                                  const std::filesystem::path& autre);
+
 // The watcher that switches to a new version, in a version's folder.
 inline constexpr std::string_view chemin_bascule = "libexec/telephone-bureau-bascule";
 

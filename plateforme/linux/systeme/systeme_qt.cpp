@@ -61,7 +61,7 @@ void ProcessusQt::quitter(int code) {
 void ProcessusQt::relancer() {
     plateforme::sur_fil_principal([this] {
         // The new process must find the name free, or it would hand over to this one.
-        instance_.liberer();
+        copie_.liberer();
         // Never a call link that started this run: it would dial again.
         QStringList arguments;
         for (const auto& argument : coque::arguments_de_relance(arguments_)) {

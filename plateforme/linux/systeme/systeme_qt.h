@@ -2,12 +2,12 @@
 // process (languages, exit, restart).
 #pragma once
 
+#include "coque/facilites/copie_unique.h"
 #include "coque/facilites/demarrage_session.h"
 #include "coque/facilites/executeur.h"
 #include "coque/facilites/langues.h"
 #include "coque/facilites/ouvreur.h"
 #include "coque/facilites/processus.h"
-#include "coque/instance_unique.h"
 
 #include <string>
 #include <vector>
@@ -33,13 +33,13 @@ public:
 
 class ProcessusQt final : public coque::Processus {
 public:
-    ProcessusQt(coque::InstanceUnique& instance, std::vector<std::string> arguments)
-        : instance_(instance), arguments_(std::move(arguments)) {}
+    ProcessusQt(coque::CopieUnique& copie, std::vector<std::string> arguments)
+        : copie_(copie), arguments_(std::move(arguments)) {}
     void quitter(int code) override;
     void relancer() override;
 
 private:
-    coque::InstanceUnique& instance_;
+    coque::CopieUnique& copie_;
     std::vector<std::string> arguments_;
 };
 
