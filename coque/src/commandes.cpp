@@ -75,11 +75,15 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return;
         }
         const EtatTelephone nouvel{lus->manques, logique::statut_de(lus->ligne), lus->en_appel};
-        const bool change = etat_.telephone.modifier([&](EtatTelephone& telephone) {
-            const bool different = telephone != nouvel;
+        const auto [change, appel_change] = etat_.telephone.modifier([&](EtatTelephone& telephone) {
+            const auto changements =
+                std::pair(telephone != nouvel, telephone.en_appel != nouvel.en_appel);
             telephone = nouvel;
-            return different;
+            return changements;
         });
+        if (appel_change) {
+            changement_en_appel(nouvel.en_appel);
+        }
         if (change) {
             rafraichir_icone();
         }
@@ -91,11 +95,13 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
+        etat_.sonnerie.ecrire(true);
         afficher_notification_appel(lus->titre, lus->corps, lus->repondre, lus->refuser);
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
     case Commande::bureau_fin_appel:
+        etat_.sonnerie.ecrire(false);
         masquer_notification_appel();
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;

@@ -56,10 +56,22 @@ ApparenceIcone Application::apparence_icone() const {
 }
 
 void Application::rafraichir_icone() {
+    // The dock too: where no panel shows the tray, it is where the user looks.
+    publier_badge();
     if (!f_.zone.existe()) {
         return;
     }
     f_.zone.appliquer(apparence_icone());
+}
+
+void Application::publier_badge() {
+    const auto manques = etat_.telephone.lire().manques;
+    const bool change = etat_.badge_publie.modifier([&](std::optional<std::uint32_t>& publie) {
+        return std::exchange(publie, manques) != manques;
+    });
+    if (change) {
+        f_.badge.publier(manques, manques > 0);
+    }
 }
 
 void Application::menu_choisi(const std::string& id) {

@@ -1,5 +1,7 @@
 // The program's entry: the facilities in their order, the set-up step, then the event loop.
+#include "bus/badge_unity.h"
 #include "bus/instance_unique_dbus.h"
+#include "bus/lecteurs_mpris.h"
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
 #include "coque/application.h"
@@ -60,6 +62,17 @@ int main(int argc, char* argv[]) {
     if (coque::demande(arguments, coque::options::quitter)) {
         return 0;
     }
+    // Nor, with no copy running, any call to answer or refuse.
+    for (const auto option : {coque::options::repondre, coque::options::refuser}) {
+        if (coque::demande(arguments, option)) {
+            const plateforme::DossiersXdg dossiers;
+            const plateforme::HorlogeSysteme horloge;
+            coque::Journal(dossiers, horloge)
+                .journaliser("commande : " + std::string(option.substr(2)) +
+                             " : aucun appel ne sonne");
+            return 0;
+        }
+    }
 
     plateforme::NotificationsDbus notifications;
     plateforme::OuvreurBureau ouvreur;
@@ -85,6 +98,8 @@ int main(int argc, char* argv[]) {
 
     plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
     plateforme::ZoneSni zone;
+    plateforme::LecteursMpris lecteurs;
+    plateforme::BadgeUnity badge;
 
     coque::Application coque_application({
         .dossiers = dossiers,
@@ -99,6 +114,8 @@ int main(int argc, char* argv[]) {
         .executeur = executeur,
         .processus = processus,
         .installateur = installateur,
+        .lecteurs = lecteurs,
+        .badge = badge,
         .icones_application = plateforme::images_icone_application(),
     });
     instance.sur_seconde_instance(

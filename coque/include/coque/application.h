@@ -4,6 +4,7 @@
 // network or for another thread.
 #pragma once
 
+#include "coque/badge_lanceur.h"
 #include "coque/client_http.h"
 #include "coque/dossiers.h"
 #include "coque/etat_coque.h"
@@ -12,6 +13,7 @@
 #include "coque/horloge.h"
 #include "coque/installateur.h"
 #include "coque/journal.h"
+#include "coque/lecteurs_media.h"
 #include "coque/notifications.h"
 #include "coque/pont.h"
 #include "coque/systeme.h"
@@ -42,6 +44,8 @@ struct Facilites {
     Executeur& executeur;
     Processus& processus;
     Installateur& installateur;
+    LecteursMedia& lecteurs;
+    BadgeLanceur& badge;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.
     std::vector<ImageIcone> icones_application;
@@ -108,11 +112,14 @@ public:
     [[nodiscard]] std::expected<void, std::string> afficher_notification(const std::string& titre,
                                                                          const std::string& corps);
     void activation_notification_appel(IdNotification id, const std::string& argument);
+    // --repondre and --refuser handed over by a later launch: what the notification's buttons
+    // do, on the call that rings; only a log line when none does.
+    void action_commande(logique::ActionAppel action);
     void recevoir_lien_appel(const std::string& numero);
     void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
 
-    // Notification area. rafraichir_icone() from any thread.
+    // Notification area and the launcher's badge. rafraichir_icone() from any thread.
     void rafraichir_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
@@ -170,6 +177,15 @@ private:
     void essayer_softphone(std::uint64_t generation);
     void installer_apres_appel(std::string nouvelle_version, std::vector<std::uint8_t> paquet,
                                std::string signature, FinMiseAJour fin);
+    // The page reported a change of en_appel: the media players paused at the answer are
+    // resumed at the end.
+    void changement_en_appel(bool en_appel);
+    void pauser_lecteurs(std::uint64_t generation, const std::vector<Lecteur>& lecteurs);
+    void reprendre_lecteurs(std::uint64_t generation, std::vector<std::string> en_pause,
+                            const std::vector<Lecteur>& lecteurs);
+    void publier_badge();
+    // What a notification button or the matching option does to the call that rings.
+    void agir_sur_appel(logique::ActionAppel action);
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace coque {
 
@@ -31,6 +32,13 @@ struct EtatTelephone {
 struct EcritureReglages {
     bool en_cours = false;
     bool a_refaire = false;
+};
+
+// The media players paused for the call in progress, to be resumed at its end. `generation`
+// changes at each answer and each end, so that a late answer from the players is recognised.
+struct EtatMusique {
+    std::uint64_t generation = 0;
+    std::vector<std::string> en_pause;
 };
 
 // Loads of the softphone that failed for want of the network, one after the other.
@@ -55,6 +63,12 @@ struct EtatCoque {
     Verrouille<EtatHorsLigne> hors_ligne;
     // A panel shows the tray icon: closing the window may then hide it.
     Verrouille<bool> zone_affichee{false};
+    // A call rings: from bureau_appel_entrant until bureau_fin_appel, the call answered
+    // (en_appel becomes true) or answered or refused through the shell.
+    Verrouille<bool> sonnerie{false};
+    Verrouille<EtatMusique> musique;
+    // The missed-call count last published on the launcher's badge; none before the first.
+    Verrouille<std::optional<std::uint32_t>> badge_publie;
 };
 
 } // namespace coque

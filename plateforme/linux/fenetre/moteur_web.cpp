@@ -1,6 +1,7 @@
 #include "moteur_web.h"
 
 #include "logique/pont/origines_coque.h"
+#include "logique/role_audio.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -52,6 +53,15 @@ void preparer_moteur() {
             QStringLiteral("qt.webenginecontext.info=false\njs=false"));
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
+
+    // The engine's sound is a call's: every sound client among its processes reads this at start.
+    const std::string proprietes = qgetenv("PULSE_PROP").toStdString();
+    if (const auto avec_role = logique::proprietes_audio_appel(
+            qEnvironmentVariableIsSet("PULSE_PROP") ? std::optional<std::string_view>(proprietes)
+                                                    : std::nullopt,
+            qEnvironmentVariableIsSet("PULSE_PROP_media.role"))) {
+        qputenv("PULSE_PROP", QByteArray::fromStdString(*avec_role));
+    }
 
     using logique::origines_coque::schema_ipc;
     using logique::origines_coque::schema_pages;
