@@ -4,6 +4,7 @@ server, the desktop entry's answer and refuse actions for the call that rings, a
 missed-call count on the launcher's badge (Unity's LauncherEntry signal)."""
 
 import configparser
+import os
 import pathlib
 import shlex
 
@@ -123,6 +124,43 @@ def test_le_son_du_moteur_est_celui_d_un_appel(programme, utilisateur, instance,
     assert [f.get("media.role") for f in son.flux() if f.get("application.name") == "mpv"] == [
         None]
     assert musique.etat() == "Playing"
+
+
+# Follows a link the way a user's click does.
+SUIVRE = """
+const lien = document.createElement('a');
+lien.href = %s;
+lien.textContent = 'lien';
+document.body.appendChild(lien);
+lien.click();
+lien.remove();
+"""
+
+
+@pytest.mark.parametrize("proprietes", [None, "essai.utilisateur=oui"])
+def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
+        programme, utilisateur, instance, proprietes):
+    """A browser the phone starts for a link gets the sound properties the user gave, not the
+    engine's call role (which would pause the user's music whenever the browser plays)."""
+    racine = pathlib.Path(utilisateur.racine)
+    releve = racine / "environnement-navigateur"
+    script = racine / "navigateur.sh"
+    script.write_text(f'#!/bin/sh\nprintf "%s|%s\\n" "${{PULSE_PROP-(absent)}}" "$1" >> "{releve}"\n')
+    os.chmod(script, 0o755)
+    applications = pathlib.Path(utilisateur.donnees) / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "enregistreur-test.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Enregistreur\n"
+        f"Exec={script} %u\nNoDisplay=true\nMimeType=x-scheme-handler/https;\n")
+    pathlib.Path(utilisateur.config).joinpath("mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/https=enregistreur-test.desktop\n")
+    _softphone(programme, utilisateur, instance, env={"PULSE_PROP": proprietes})
+    # The engine has the role (its streams carry it, see above); the browser does not.
+    adresse = "https://ailleurs.exemple.test/page"
+    instance.executer_script(SUIVRE % f"'{adresse}'")
+    lignes = attendre(lambda: releve.exists() and releve.read_text().splitlines(), 30,
+                      "the browser started")
+    assert lignes == [f"{proprietes or '(absent)'}|{adresse}"]
 
 
 @pytest.mark.parametrize("action", ["repondre", "refuser"])

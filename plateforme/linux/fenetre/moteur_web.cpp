@@ -1,7 +1,7 @@
 #include "moteur_web.h"
 
 #include "logique/pont/origines_coque.h"
-#include "logique/role_audio.h"
+#include "systeme/son_appel.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -54,14 +54,8 @@ void preparer_moteur() {
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
 
-    // The engine's sound is a call's: every sound client among its processes reads this at start.
-    const std::string proprietes = qgetenv("PULSE_PROP").toStdString();
-    if (const auto avec_role = logique::proprietes_audio_appel(
-            qEnvironmentVariableIsSet("PULSE_PROP") ? std::optional<std::string_view>(proprietes)
-                                                    : std::nullopt,
-            qEnvironmentVariableIsSet("PULSE_PROP_media.role"))) {
-        qputenv("PULSE_PROP", QByteArray::fromStdString(*avec_role));
-    }
+    // Before the engine starts: every sound client among its processes reads it at start.
+    marquer_son_appel();
 
     using logique::origines_coque::schema_ipc;
     using logique::origines_coque::schema_pages;
