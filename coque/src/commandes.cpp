@@ -85,6 +85,8 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             changement_en_appel(nouvel.en_appel);
         }
         if (change) {
+            // The dock with the tray: where no panel shows the tray, it is where the user looks.
+            publier_badge();
             rafraichir_icone();
         }
         repondre(ReponsePont::resultat(std::string(json_null)));

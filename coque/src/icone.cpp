@@ -56,8 +56,6 @@ ApparenceIcone Application::apparence_icone() const {
 }
 
 void Application::rafraichir_icone() {
-    // The dock too: where no panel shows the tray, it is where the user looks.
-    publier_badge();
     if (!f_.zone.existe()) {
         return;
     }
@@ -65,6 +63,7 @@ void Application::rafraichir_icone() {
 }
 
 void Application::publier_badge() {
+    // On the UI thread, the only one that changes the count: two publications never cross.
     const auto manques = etat_.telephone.lire().manques;
     const bool change = etat_.badge_publie.modifier([&](std::optional<std::uint32_t>& publie) {
         return std::exchange(publie, manques) != manques;

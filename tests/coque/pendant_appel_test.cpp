@@ -127,8 +127,9 @@ TEST_F(PendantAppelTest, RepondreEtRefuserDepuisLaLigneDeCommande) {
     };
     const struct Cas {
         const char* nom;
-        std::vector<std::pair<std::string, std::string>> avant; // bridge commands
-        bool bouton_repondre;                                   // then the notification's
+        // Bridge commands; "arret": the page's process ends.
+        std::vector<std::pair<std::string, std::string>> avant;
+        bool bouton_repondre; // then the notification's
         const char* option;
         const char* action; // the signal sent, or none
     } cas[] = {
@@ -159,13 +160,22 @@ TEST_F(PendantAppelTest, RepondreEtRefuserDepuisLaLigneDeCommande) {
          true,
          "--refuser",
          nullptr},
+        {"la page s'est arrêtée",
+         {{"bureau_appel_entrant", appel_entrant}, {"arret", ""}},
+         false,
+         "--repondre",
+         nullptr},
     };
     for (const auto& c : cas) {
         appeler("bureau_etat", libre);
         appeler("bureau_fin_appel");
         bureau.fenetre.visible = bureau.fenetre.focus = false; // the user is elsewhere
         for (const auto& [commande, arguments] : c.avant) {
-            appeler(commande, arguments);
+            if (commande == "arret") {
+                bureau.fenetre.gestionnaires.contenu_arrete("plantage, code 11");
+            } else {
+                appeler(commande, arguments);
+            }
         }
         if (c.bouton_repondre) {
             bureau.notifications.activation_appel(bureau.notifications.affichees.back().id,

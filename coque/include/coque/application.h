@@ -119,7 +119,7 @@ public:
     void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
 
-    // Notification area and the launcher's badge. rafraichir_icone() from any thread.
+    // Notification area. rafraichir_icone() from any thread.
     void rafraichir_icone();
     [[nodiscard]] ApparenceIcone apparence_icone() const;
     void menu_choisi(const std::string& id);
@@ -183,6 +183,7 @@ private:
     void pauser_lecteurs(std::uint64_t generation, const std::vector<Lecteur>& lecteurs);
     void reprendre_lecteurs(std::uint64_t generation, std::vector<std::string> en_pause,
                             const std::vector<Lecteur>& lecteurs);
+    // The missed-call count on the launcher's badge, when it changed; on the UI thread.
     void publier_badge();
     // What a notification button or the matching option does to the call that rings.
     void agir_sur_appel(logique::ActionAppel action);
