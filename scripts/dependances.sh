@@ -33,6 +33,9 @@ paquets=(
   metacity
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
+  # during a call: a real sound server (its null sink, pactl to read the engine's streams) and
+  # real MPRIS media players playing a generated tone
+  pulseaudio pulseaudio-utils mpv mpv-mpris
 )
 # dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
 

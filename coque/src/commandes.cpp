@@ -75,12 +75,18 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return;
         }
         const EtatTelephone nouvel{lus->manques, logique::statut_de(lus->ligne), lus->en_appel};
-        const bool change = etat_.telephone.modifier([&](EtatTelephone& telephone) {
-            const bool different = telephone != nouvel;
+        const auto [change, appel_change] = etat_.telephone.modifier([&](EtatTelephone& telephone) {
+            const auto changements =
+                std::pair(telephone != nouvel, telephone.en_appel != nouvel.en_appel);
             telephone = nouvel;
-            return different;
+            return changements;
         });
+        if (appel_change) {
+            changement_en_appel(nouvel.en_appel);
+        }
         if (change) {
+            // The dock with the tray: where no panel shows the tray, it is where the user looks.
+            publier_badge();
             redessiner_icone();
         }
         changer_appel([&](EtatVeille& veille) { veille.en_appel = lus->en_appel; });
@@ -93,11 +99,13 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
             return;
         }
         changer_appel([](EtatVeille& veille) { veille.sonnerie = true; });
+        etat_.sonnerie.ecrire(true);
         annoncer_appel({lus->titre, lus->corps, lus->repondre, lus->refuser});
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
     case Commande::bureau_fin_appel:
+        etat_.sonnerie.ecrire(false);
         masquer_notification_appel();
         changer_appel([](EtatVeille& veille) { veille.sonnerie = false; });
         repondre(ReponsePont::resultat(std::string(json_null)));

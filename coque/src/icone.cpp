@@ -79,6 +79,17 @@ void Application::redessiner_icone() {
     });
 }
 
+void Application::publier_badge() {
+    // On the UI thread, the only one that changes the count: two publications never cross.
+    const auto manques = etat_.telephone.lire().manques;
+    const bool change = etat_.badge_publie.modifier([&](std::optional<std::uint32_t>& publie) {
+        return std::exchange(publie, manques) != manques;
+    });
+    if (change) {
+        f_.badge.publier(manques, manques > 0);
+    }
+}
+
 void Application::menu_choisi(const std::string& id) {
     const auto entree = logique::entree_de_id(id);
     if (!entree) {

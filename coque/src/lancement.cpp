@@ -118,6 +118,8 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         return std::unexpected(zone.error());
     }
 
+    // Also takes away a badge left by a copy that ended without clearing it.
+    publier_badge();
     if (demande(arguments, options::portail)) {
         ouvrir_portail();
     }
@@ -132,6 +134,14 @@ void Application::seconde_copie(const std::vector<std::string>& arguments) {
     }
     if (demande(arguments, options::portail)) {
         ouvrir_portail();
+        return;
+    }
+    if (demande(arguments, options::repondre)) {
+        action_commande(logique::ActionAppel::repondre);
+        return;
+    }
+    if (demande(arguments, options::refuser)) {
+        action_commande(logique::ActionAppel::refuser);
         return;
     }
     if (auto lien = lien_transmis(arguments)) {

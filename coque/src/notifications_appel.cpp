@@ -87,6 +87,23 @@ void Application::activation_notification_appel(IdNotification, const std::strin
     // Whatever else a server sends for a call notification counts as a click on its body.
     const auto action = logique::action_de(argument).value_or(logique::ActionAppel::ouvrir);
     journaliser("notification : " + std::string(logique::texte_action(action)));
+    agir_sur_appel(action);
+}
+
+void Application::action_commande(logique::ActionAppel action) {
+    const auto texte = std::string(logique::texte_action(action));
+    if (!etat_.sonnerie.lire()) {
+        journaliser("commande : " + texte + " : aucun appel ne sonne");
+        return;
+    }
+    journaliser("commande : " + texte);
+    agir_sur_appel(action);
+}
+
+void Application::agir_sur_appel(logique::ActionAppel action) {
+    if (action != logique::ActionAppel::ouvrir) {
+        etat_.sonnerie.ecrire(false);
+    }
     masquer_notification_appel();
     montrer_fenetre();
     signaler_softphone(action);

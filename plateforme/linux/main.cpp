@@ -1,5 +1,7 @@
 // The program's entry: the facilities in their order, the set-up step, then the event loop.
+#include "bus/badge_unity.h"
 #include "bus/copie_unique_dbus.h"
+#include "bus/lecteurs_mpris.h"
 #include "bus/notifications_dbus.h"
 #include "bus/surveillance_bus.h"
 #include "bus/veille_bureau.h"
@@ -78,6 +80,14 @@ int main(int argc, char* argv[]) {
     if (coque::demande(arguments, coque::options::quitter)) {
         return 0;
     }
+    // Nor, with no copy running, any call to answer or refuse.
+    for (const auto option : {coque::options::repondre, coque::options::refuser}) {
+        if (coque::demande(arguments, option)) {
+            journal.journaliser("commande : " + std::string(option.substr(2)) +
+                                " : aucun appel ne sonne");
+            return 0;
+        }
+    }
 
     plateforme::NotificationsDbus notifications;
     plateforme::OuvreurBureau ouvreur;
@@ -103,6 +113,8 @@ int main(int argc, char* argv[]) {
     plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
     plateforme::ZoneSni zone;
     plateforme::VeilleBureau veille;
+    plateforme::LecteursMpris lecteurs;
+    plateforme::BadgeUnity badge;
 
     coque::Application coque_application({
         .dossiers = dossiers,
@@ -119,6 +131,8 @@ int main(int argc, char* argv[]) {
         .langues = langues,
         .installateur = installateur,
         .veille = veille,
+        .lecteurs = lecteurs,
+        .badge = badge,
         .icones_application = plateforme::images_icone_application(),
     });
     copie.sur_seconde_copie([&](const std::vector<std::string>& transmis, const std::string&) {

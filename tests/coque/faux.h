@@ -470,6 +470,70 @@ public:
     void sur_reveil(std::function<void()> r) override { reveil = std::move(r); }
 };
 
+// Players as a real desktop has them: a pause pauses a playing player, a resume plays a paused
+// one. Lists are answered at once, or, with `retenir`, when the test calls repondre().
+class FauxLecteurs final : public coque::LecteursMedia {
+public:
+    std::vector<coque::Lecteur> lecteurs;
+    std::vector<std::string> pauses, reprises;
+    bool retenir = false;
+
+    void lister(std::function<void(std::vector<coque::Lecteur>)> fin) override {
+        if (retenir) {
+            retenues_.push_back(std::move(fin));
+        } else {
+            fin(lecteurs);
+        }
+    }
+    void mettre_en_pause(const std::string& nom) override {
+        pauses.push_back(nom);
+        changer(nom, coque::EtatLecture::lecture, coque::EtatLecture::pause);
+    }
+    void reprendre(const std::string& nom) override {
+        reprises.push_back(nom);
+        changer(nom, coque::EtatLecture::pause, coque::EtatLecture::lecture);
+    }
+    // Answers the oldest held list with the players as they are now.
+    void repondre() {
+        ASSERT_FALSE(retenues_.empty());
+        auto fin = std::move(retenues_.front());
+        retenues_.pop_front();
+        fin(lecteurs);
+    }
+    [[nodiscard]] std::size_t retenues() const { return retenues_.size(); }
+    void changer(const std::string& nom, coque::EtatLecture depuis, coque::EtatLecture vers) {
+        for (auto& lecteur : lecteurs) {
+            if (lecteur.nom == nom && lecteur.etat == depuis) {
+                lecteur.etat = vers;
+            }
+        }
+    }
+
+private:
+    std::deque<std::function<void(std::vector<coque::Lecteur>)>> retenues_;
+};
+
+class FauxBadge final : public coque::BadgeLanceur {
+public:
+    struct Publication {
+        std::uint32_t compte;
+        bool visible;
+        friend bool operator==(const Publication&, const Publication&) = default;
+    };
+    void publier(std::uint32_t compte, bool visible) override {
+        std::lock_guard verrou(mutex_);
+        publications_.push_back({compte, visible});
+    }
+    [[nodiscard]] std::vector<Publication> publications() const {
+        std::lock_guard verrou(mutex_);
+        return publications_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Publication> publications_;
+};
+
 // A whole desktop of fakes around one application, in a fresh profile folder.
 struct Bureau {
     DossierTemporaire temporaire;
@@ -488,6 +552,8 @@ struct Bureau {
     FaussesLangues langues;
     FauxInstallateur installateur;
     FausseVeille veille;
+    FauxLecteurs lecteurs;
+    FauxBadge badge;
     std::unique_ptr<coque::Application> application;
 
     Bureau() { zone.en_vol = &en_vol; }
@@ -516,6 +582,8 @@ struct Bureau {
             langues,
             installateur,
             veille,
+            lecteurs,
+            badge,
             {coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}}});
         return *application;
     }

@@ -64,3 +64,22 @@ def test_le_bouton_repondre_amene_la_fenetre_devant(programme, utilisateur, inst
                                   jeton=f"serveur-de-notifications-1_TIME{temps}")
     lance.attendre_journal("^notification : repondre$")
     fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")
+
+
+def test_la_touche_repondre_amene_la_fenetre_devant(programme, utilisateur, instance,
+                                                     notifications, autre_fenetre, ecran):
+    """A key bound to --repondre (a desktop shortcut launches it with its startup id)."""
+    lance, fenetre = _softphone(programme, utilisateur, instance)
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 10, "la fenêtre cachée")
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    notification = notifications.attendre_notification()
+    temps = _clic_ailleurs(autre_fenetre, ecran)
+
+    second = programme.lancer("--repondre",
+                              env={"DESKTOP_STARTUP_ID": f"raccourci-de-test-1_TIME{temps}"})
+    assert second.attendre_fin(30) == 0
+    lance.attendre_journal("^commande : repondre$")
+    assert instance.attendre_evenement({"action": "repondre", "type": "action"})
+    notifications.attendre_fermeture_demandee(notification.id)
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre active")

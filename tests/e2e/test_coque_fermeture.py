@@ -191,7 +191,7 @@ def test_les_actions_du_bureau_passent_par_un_second_lancement(programme, utilis
     panneau.attendre_element()
 
     actions = _actions_du_bureau()
-    assert sorted(actions) == ["portail", "quitter"]
+    assert sorted(actions) == ["portail", "quitter", "refuser", "repondre"]
 
     # "Changer d'adresse du portail…": the window comes, at the set-up page.
     assert programme.lancer(*actions["portail"]).attendre_fin(30) == 0

@@ -62,3 +62,33 @@ def test_un_second_lancement_amene_la_fenetre_devant_avec_son_jeton(
             assert not etat.active
     finally:
         ecran.espace_de_travail("1")
+
+
+@pytest.mark.parametrize("option, jeton", [("--repondre", True), ("--refuser", False)])
+def test_repondre_depuis_le_clavier_amene_la_fenetre_devant_avec_le_jeton(
+        programme, utilisateur, instance, notifications, ecran, option, jeton):
+    """A key bound to --repondre or --refuser while a call rings and the phone is out of sight:
+    the page gets the action, and the window comes forward with the launcher's token."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    fenetre = lance.fenetre(visible=False)
+    instance.attendre_chargement()
+    try:
+        fenetre.attendre(lambda e: e.titre == "Softphone de test", 30, "la page")
+        assert instance.invoquer("bureau_appel_entrant", {
+            "titre": "Appel", "corps": "Marie", "repondre": "Répondre",
+            "refuser": "Refuser"}) == (True, None)
+        notification = notifications.attendre_notification()
+        assert not fenetre.etat().active
+        env = {"XDG_ACTIVATION_TOKEN": ecran.jeton_activation(IDENTIFIANT)} if jeton else {}
+        assert programme.lancer(option, env=env).attendre_fin(30) == 0
+        detail = {"action": option[2:], "type": "action"}
+        assert instance.attendre_evenement(detail) == detail
+        notifications.attendre_fermeture_demandee(notification.id)
+        if jeton:
+            fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre venue devant")
+        else:
+            etat = fenetre.attendre(lambda e: e.attention or not e.active, 10, "la fenêtre")
+            assert not etat.active
+    finally:
+        ecran.espace_de_travail("1")

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "coque/etat_coque.h"
+#include "coque/facilites/badge_lanceur.h"
 #include "coque/facilites/client_http.h"
 #include "coque/facilites/demarrage_session.h"
 #include "coque/facilites/dossiers.h"
@@ -13,6 +14,7 @@
 #include "coque/facilites/horloge.h"
 #include "coque/facilites/installateur.h"
 #include "coque/facilites/langues.h"
+#include "coque/facilites/lecteurs_media.h"
 #include "coque/facilites/notifications.h"
 #include "coque/facilites/ouvreur.h"
 #include "coque/facilites/pont.h"
@@ -49,6 +51,8 @@ struct Facilites {
     const Langues& langues;
     Installateur& installateur;
     Veille& veille;
+    LecteursMedia& lecteurs;
+    BadgeLanceur& badge;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.
     std::vector<ImageIcone> icones_application;
@@ -125,6 +129,9 @@ public:
     [[nodiscard]] std::expected<void, std::string> afficher_notification(const std::string& titre,
                                                                          const std::string& corps);
     void activation_notification_appel(IdNotification id, const std::string& argument);
+    // --repondre and --refuser handed over by a later launch: what the notification's buttons
+    // do, on the call that rings; only a log line when none does.
+    void action_commande(logique::ActionAppel action);
     void recevoir_lien_appel(const std::string& numero);
     void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
@@ -210,6 +217,16 @@ private:
     void recharger_apres_reveil();
     // The page that reported a call is gone (reloaded, crashed) or the program is leaving.
     void oublier_appel();
+    // The page reported a change of en_appel: the media players paused at the answer are
+    // resumed at the end.
+    void changement_en_appel(bool en_appel);
+    void pauser_lecteurs(std::uint64_t generation, const std::vector<Lecteur>& lecteurs);
+    void reprendre_lecteurs(std::uint64_t generation, std::vector<std::string> en_pause,
+                            const std::vector<Lecteur>& lecteurs);
+    // The missed-call count on the launcher's badge, when it changed; on the UI thread.
+    void publier_badge();
+    // What a notification button or the matching option does to the call that rings.
+    void agir_sur_appel(logique::ActionAppel action);
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
 

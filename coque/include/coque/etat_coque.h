@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace coque {
 
@@ -44,6 +45,13 @@ struct EtatVeille {
 struct EcritureReglages {
     bool en_cours = false;
     bool a_refaire = false;
+};
+
+// The media players paused for the call in progress, to be resumed at its end. `generation`
+// changes at each answer and each end, so that a late answer from the players is recognised.
+struct EtatMusique {
+    std::uint64_t generation = 0;
+    std::vector<std::string> en_pause;
 };
 
 // Loads of the softphone that failed for want of the network, one after the other.
@@ -84,6 +92,13 @@ struct EtatCoque {
     Verrouille<logique::Cadence> cadence_essais_notification{logique::cadence_essais_notification};
     Verrouille<logique::Cadence> cadence_icone{logique::cadence_icone};
     Verrouille<bool> icone_programmee{false};
+    // A call rings, as --repondre and --refuser see it: from bureau_appel_entrant until
+    // bureau_fin_appel, the call answered (en_appel becomes true) or answered or refused through
+    // the shell. Unlike the sleep state's ringing, it ends at the answer.
+    Verrouille<bool> sonnerie{false};
+    Verrouille<EtatMusique> musique;
+    // The missed-call count last published on the launcher's badge; none before the first.
+    Verrouille<std::optional<std::uint32_t>> badge_publie;
 };
 
 } // namespace coque

@@ -15,6 +15,10 @@ inline constexpr std::string_view minimise = "--minimise";
 inline constexpr std::string_view quitter = "--quitter";
 // Show the window at the portal set-up page, as the tray menu's entry does.
 inline constexpr std::string_view portail = "--portail";
+// Answer or refuse the call that rings in the running copy, as the notification's buttons do; a
+// first launch just ends (nothing rings).
+inline constexpr std::string_view repondre = "--repondre";
+inline constexpr std::string_view refuser = "--refuser";
 } // namespace options
 
 // True when any argument, the program path included, is exactly `option`.

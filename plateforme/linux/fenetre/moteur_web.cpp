@@ -2,6 +2,7 @@
 
 #include "arguments_moteur.h"
 #include "logique/pont/origines_coque.h"
+#include "systeme/son_appel.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -42,6 +43,9 @@ void preparer_moteur() {
             QStringLiteral("qt.webenginecontext.info=false\njs=false"));
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
+
+    // Before the engine starts: every sound client among its processes reads it at start.
+    marquer_son_appel();
 
     using logique::origines_coque::schema_ipc;
     using logique::origines_coque::schema_pages;

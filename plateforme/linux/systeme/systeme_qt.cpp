@@ -3,9 +3,9 @@
 #include "conversions.h"
 #include "coque/ligne_commande.h"
 #include "fil_principal.h"
+#include "son_appel.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QProcess>
 #include <QThreadPool>
@@ -39,7 +39,14 @@ std::expected<void, std::string> OuvreurBureau::ouvrir(const std::string& adress
     if (!url.isValid()) {
         return std::unexpected(url.errorString().toStdString());
     }
-    if (!QDesktopServices::openUrl(url)) {
+    // xdg-open, as Qt itself would choose, but with the user's own environment: without the
+    // engine's call role for the sound (son_appel.h).
+    QProcess ouverture;
+    ouverture.setProgram(QStringLiteral("xdg-open"));
+    ouverture.setArguments({QString::fromUtf8(url.toEncoded())});
+    ouverture.setProcessEnvironment(environnement_utilisateur());
+    ouverture.setStandardInputFile(QProcess::nullDevice());
+    if (!ouverture.startDetached()) {
         return std::unexpected(std::string("aucun programme ne peut ouvrir cette adresse"));
     }
     return {};
