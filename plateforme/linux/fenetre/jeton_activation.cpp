@@ -86,6 +86,10 @@ QString jeton_de_lancement() {
     return {};
 }
 
+QString jeton_activation_courant() {
+    return jeton_courant;
+}
+
 void avec_jeton_activation(const QString& jeton, const std::function<void()>& f) {
     jeton_courant = jeton;
     f();

@@ -20,6 +20,9 @@ namespace plateforme {
 // Runs `f` with `jeton` as the current token (none when empty), on the UI thread.
 void avec_jeton_activation(const QString& jeton, const std::function<void()>& f);
 
+// The token of the event being handled, empty outside one or when it brought none.
+[[nodiscard]] QString jeton_activation_courant();
+
 // Raises the window and asks for it to be activated, with the current token when there is one.
 void activer_fenetre(QWidget& fenetre);
 
