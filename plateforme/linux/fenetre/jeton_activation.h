@@ -26,6 +26,17 @@ void avec_jeton_activation(const QString& jeton, const std::function<void()>& f)
 // Raises the window and asks for it to be activated, with the current token when there is one.
 void activer_fenetre(QWidget& fenetre);
 
+// After the window left the minimised state (restaurer_fenetre): activates it with the current
+// token. Without one nothing is asked and false is returned, for the caller to ask for attention
+// instead: on X11 a request in our own name carries a stale time and is refused as focus
+// stealing (GNOME turns the refusal into a "… is ready" notification that pushes the call's
+// own banner away), and Qt 6.4 on Wayland has no token of its own to give.
+[[nodiscard]] bool activer_fenetre_restauree(QWidget& fenetre);
+
+// Takes the window out of the minimised state. Wayland's window protocol (xdg-shell) has no
+// request for that: the window is mapped afresh, which compositors show un-minimised.
+void restaurer_fenetre(QWidget& fenetre);
+
 // After the window's first show: on Wayland, asks for its activation with this run's launcher
 // token once the compositor has the window (Qt 6.4 makes no request at a first show, and a
 // request made before the window is drawn is dropped). Nothing elsewhere: X11's startup id is
