@@ -5,6 +5,7 @@
 #include "page_web.h"
 #include "systeme/conversions.h"
 #include "systeme/fil_principal.h"
+#include "systeme_graphique.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -63,10 +64,24 @@ public:
     // Set when the window leaves the minimised state, for the activation that follows.
     bool restauree = false;
 
+    // Minimised as far as we know. Wayland tells a client nothing of that state, and Qt 6.4
+    // forgets at once that it asked for it: we remember it until the window is active again.
+    [[nodiscard]] bool minimisee() const { return isMinimized() || minimisee_wayland_; }
+    void oublier_minimisation() { minimisee_wayland_ = false; }
+
 protected:
     void closeEvent(QCloseEvent* evenement) override {
         evenement->ignore();
         gestionnaires_.fermeture_demandee();
+    }
+
+    void changeEvent(QEvent* evenement) override {
+        if (evenement->type() == QEvent::WindowStateChange && isMinimized() && sur_wayland()) {
+            minimisee_wayland_ = true;
+        } else if (evenement->type() == QEvent::ActivationChange && isActiveWindow()) {
+            minimisee_wayland_ = false;
+        }
+        QWidget::changeEvent(evenement);
     }
 
     void showEvent(QShowEvent* evenement) override {
@@ -109,6 +124,7 @@ private:
     const coque::GestionnairesFenetre& gestionnaires_;
     QWebEngineView* vue_;
     bool cadre_verifie_ = false;
+    bool minimisee_wayland_ = false;
 };
 
 namespace {
@@ -176,8 +192,9 @@ coque::ResultatFenetre FenetreQt::restaurer() {
     if (!fenetre_) {
         return absente();
     }
-    if (fenetre_->isMinimized()) {
+    if (fenetre_->minimisee()) {
         restaurer_fenetre(*fenetre_);
+        fenetre_->oublier_minimisation();
         fenetre_->restauree = true;
     }
     return succes;
@@ -210,7 +227,7 @@ std::expected<bool, std::string> FenetreQt::est_minimisee() const {
     if (!fenetre_) {
         return std::unexpected(std::string("fenêtre absente"));
     }
-    return fenetre_->isMinimized();
+    return fenetre_->minimisee();
 }
 
 std::expected<bool, std::string> FenetreQt::a_le_focus() const {

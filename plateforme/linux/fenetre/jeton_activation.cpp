@@ -160,9 +160,6 @@ void activer_au_premier_affichage(QWidget& fenetre) {
 }
 
 void restaurer_fenetre(QWidget& fenetre) {
-    if (!fenetre.isMinimized()) {
-        return;
-    }
     const auto etat = fenetre.windowState() & ~Qt::WindowMinimized;
     if (sur_wayland() && fenetre.isVisible()) {
         fenetre.hide();

@@ -33,7 +33,7 @@ void activer_fenetre(QWidget& fenetre);
 // own banner away), and Qt 6.4 on Wayland has no token of its own to give.
 [[nodiscard]] bool activer_fenetre_restauree(QWidget& fenetre);
 
-// Takes the window out of the minimised state. Wayland's window protocol (xdg-shell) has no
+// Takes a minimised window out of that state. Wayland's window protocol (xdg-shell) has no
 // request for that: the window is mapped afresh, which compositors show un-minimised.
 void restaurer_fenetre(QWidget& fenetre);
 

@@ -1,0 +1,83 @@
+"""The phone on GNOME Shell 43 (Debian 12), run headless from Debian's packages
+(harnais/gnome.py), started once for this module: natively on Wayland, with GNOME's own
+notification server and no tray (the shell without the AppIndicator extension). The window;
+closing, which minimises it; a call's notification in the shell's message tray with the caller
+and both buttons; the ringing call taking the window out of the dock; "Répondre" answering in
+the page; `--quitter`."""
+
+import pathlib
+import shutil
+import tempfile
+
+import pytest
+
+from harnais.attente import attendre
+from harnais.bus import BusPrive
+from harnais.gnome import EcranGnome
+
+APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
+         "repondre": "Répondre", "refuser": "Refuser"}
+REPONDRE = {"action": "repondre", "type": "action"}
+
+
+@pytest.fixture(scope="module")
+def gnome(espace, boucle_glib, tmp_path_factory):
+    """gnome-shell on a session bus of this module, which the tests' programs share."""
+    dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
+    bus = BusPrive(dossier, boucle_glib, tous_utilisateurs=True)
+    try:
+        ecran = EcranGnome(tmp_path_factory.mktemp("gnome"), bus)
+    except BaseException:
+        bus.arreter()
+        shutil.rmtree(dossier, ignore_errors=True)
+        raise
+    yield ecran
+    ecran.arreter()
+    bus.arreter()
+    shutil.rmtree(dossier, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def ecran(gnome):
+    return gnome
+
+
+@pytest.fixture
+def bus(gnome):
+    return gnome.bus
+
+
+def _notification(gnome, titre):
+    return attendre(lambda: next((n for n in gnome.notifications() if n["titre"] == titre), None),
+                    10, f"la notification « {titre} » dans la liste de GNOME")
+
+
+def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome):
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    # Started without a launcher's token, the window is shown without the focus.
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+    lance.capture("gnome-wayland")
+
+    # No tray: closing minimises, to the dash.
+    fenetre.fermer()
+    fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée")
+
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    notification = _notification(gnome, APPEL["titre"])
+    assert notification["corps"] == APPEL["corps"]
+    assert notification["actions"] == ["Répondre", "Refuser"]
+    # The ringing call brings the window out of the dash (xdg-shell cannot un-minimise: the
+    # phone maps it afresh).
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre sortie du dock")
+
+    gnome.invoquer_action(APPEL["titre"], "Répondre")
+    lance.attendre_journal("^notification : repondre$")
+    assert instance.attendre_evenement(REPONDRE) == REPONDRE
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
+
+    quitter = programme.lancer("--quitter")
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
