@@ -29,6 +29,9 @@ paquets=(
   xfce4-notifyd xfce4-panel notification-daemon
   # focus-stealing prevention on X11: metacity, whose rule mutter inherited
   metacity
+  # GNOME Shell headless in the end-to-end tests: gjs runs its notification server; the
+  # AppIndicator extension is its tray
+  gnome-shell gjs gnome-shell-extension-appindicator
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
 )

@@ -1,9 +1,11 @@
 """The phone on GNOME Shell 43 (Debian 12), run headless from Debian's packages
-(harnais/gnome.py), started once for this module: natively on Wayland, with GNOME's own
-notification server and no tray (the shell without the AppIndicator extension). The window;
-closing, which minimises it; a call's notification in the shell's message tray with the caller
-and both buttons; the ringing call taking the window out of the dock; "Répondre" answering in
-the page; `--quitter`."""
+(harnais/gnome.py), started once for this module, the phone natively on Wayland, with
+GNOME's own notification server: first with the AppIndicator extension (Debian's
+gnome-shell-extension-appindicator, as Ubuntu ships it), its tray icon and menu before and
+after a change of line status, closing that hides the window, "Ouvrir" in the menu; then the
+extension turned off (no tray): closing minimises, a call's notification in the shell's message
+tray with the caller and both buttons, the ringing call taking the window out of the dock,
+"Répondre" answering in the page; `--quitter`."""
 
 import pathlib
 import shutil
@@ -18,6 +20,7 @@ from harnais.gnome import EcranGnome
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
 REPONDRE = {"action": "repondre", "type": "action"}
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 
 
 @pytest.fixture(scope="module")
@@ -26,7 +29,7 @@ def gnome(espace, boucle_glib, tmp_path_factory):
     dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
     bus = BusPrive(dossier, boucle_glib, tous_utilisateurs=True)
     try:
-        ecran = EcranGnome(tmp_path_factory.mktemp("gnome"), bus)
+        ecran = EcranGnome(tmp_path_factory.mktemp("gnome"), bus, extensions=(APPINDICATOR,))
     except BaseException:
         bus.arreter()
         shutil.rmtree(dossier, ignore_errors=True)
@@ -52,7 +55,41 @@ def _notification(gnome, titre):
                     10, f"la notification « {titre} » dans la liste de GNOME")
 
 
+def _menu(gnome, condition, quoi):
+    return attendre(lambda: next((m for m in gnome.icones() if condition(m)), None), 20, quoi)
+
+
+def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome):
+    gnome.activer_extension(APPINDICATOR, True)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+    avant = _menu(gnome, lambda m: "Ouvrir" in m, "l'icône et son menu dans la barre")
+
+    # The extension keeps the menu it built: the changed entries must be told to it.
+    assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 2,
+                                             "en_appel": False}) == (True, None)
+    apres = _menu(gnome, lambda m: m != avant and any("manqu" in e for e in m),
+                  "le menu à jour après le changement de statut")
+    print("menu", avant, apres)
+    assert apres[0] != avant[0]
+    lance.capture("gnome-appindicator")
+
+    # With a tray, closing hides the window; "Ouvrir" brings it back.
+    fenetre.fermer()
+    attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
+    gnome.choisir("Ouvrir")
+    lance.fenetre(30).attendre(lambda e: e.visible, 10, "la fenêtre revenue")
+
+    quitter = programme.lancer("--quitter")
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
+
+
 def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome):
+    gnome.activer_extension(APPINDICATOR, False)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
     instance.attendre_chargement()

@@ -198,6 +198,34 @@ class EcranGnome:
             f".forEach(n => n.actions.filter(a => a.label === {json.dumps(libelle)})"
             ".forEach(a => a.callback()))")
 
+    # The AppIndicator extension's icons -------------------------------------------------------
+
+    def icones(self):
+        """Each StatusNotifierItem the extension shows in the top bar: its menu's entries as
+        drawn (label, or "-" for a separator; a check mark as "✓ " before the label)."""
+        return json.loads(self.evaluer(
+            "JSON.stringify(Object.entries(Main.panel.statusArea)"
+            ".filter(([cle, icone]) => cle.startsWith('appindicator-') && icone)"
+            ".map(([cle, icone]) => icone.menu._getMenuItems().map(e => e.label"
+            " ? (e._ornament === imports.ui.popupMenu.Ornament.CHECK ? '✓ ' : '') + e.label.text"
+            " : '-')))"))
+
+    def choisir(self, libelle):
+        """Chooses a menu entry of the icons, as a click on it does (the extension first gives
+        the item a token, as for a click)."""
+        self.evaluer(
+            "Object.entries(Main.panel.statusArea)"
+            ".filter(([cle, icone]) => cle.startsWith('appindicator-') && icone)"
+            ".forEach(([cle, icone]) => icone.menu._getMenuItems()"
+            f".filter(e => e.label && e.label.text === {json.dumps(libelle)})"
+            ".forEach(e => { const t = global.get_current_time();"
+            " icone._indicator.provideActivationToken(t);"
+            " e._dbusItem.handleEvent('clicked', imports.gi.GLib.Variant.new('i', 0), t); }))")
+
+    def activer_extension(self, uuid, active):
+        self.evaluer(f"Main.extensionManager.{'enable' if active else 'disable'}Extension("
+                     f"{json.dumps(uuid)})")
+
     # Screenshots -----------------------------------------------------------------------------
 
     def capture(self, chemin, fenetre=None):
