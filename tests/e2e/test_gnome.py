@@ -15,7 +15,7 @@ import pytest
 
 from harnais.attente import attendre
 from harnais.bus import BusPrive
-from harnais.gnome import EcranGnome
+from harnais.gnome import HAUTEUR, LARGEUR, EcranGnome
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
@@ -97,6 +97,10 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome):
     # Started without a launcher's token, the window is shown without the focus.
     fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
     lance.capture("gnome-wayland")
+    # Title bar and all, below GNOME's top bar and within the screen.
+    x, y, largeur, hauteur = fenetre.etat().geometrie
+    assert x >= 0 and y >= 0 and x + largeur <= LARGEUR and y + hauteur <= HAUTEUR, (
+        x, y, largeur, hauteur)
 
     # No tray: closing minimises, to the dash.
     fenetre.fermer()

@@ -25,6 +25,7 @@ constexpr QSize taille_voulue(1100, 760);
 // Before the window manager frames the window its frame is unknown: a title bar and thin
 // borders are assumed.
 constexpr QMargins cadre_suppose(4, 40, 4, 4);
+constexpr int panneau_suppose = 48;
 
 // Sizes the window to what it wants at most and centres it, its frame within the screen's
 // available area (without panels and docks).
@@ -34,7 +35,13 @@ void placer_dans_l_ecran(QWidget& fenetre, QMargins cadre) {
         fenetre.resize(taille_voulue);
         return;
     }
-    const QRect zone = ecran->availableGeometry().marginsRemoved(cadre);
+    QRect zone = ecran->availableGeometry();
+    // Wayland tells a program nothing of the desktop's panels (GNOME's top bar, KDE's panel):
+    // Qt's available area is then the whole screen, and room for one panel is kept.
+    if (sur_wayland() && zone == ecran->geometry()) {
+        zone.setHeight(zone.height() - panneau_suppose);
+    }
+    zone = zone.marginsRemoved(cadre);
     QRect geometrie(QPoint(),
                     taille_voulue.boundedTo(zone.size()).expandedTo(fenetre.minimumSize()));
     geometrie.moveCenter(zone.center());
