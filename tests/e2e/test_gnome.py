@@ -5,7 +5,7 @@ gnome-shell-extension-appindicator, as Ubuntu ships it), its tray icon and menu 
 after a change of line status, closing that hides the window, "Ouvrir" in the menu; then the
 extension turned off (no tray): closing minimises, a call's notification in the shell's message
 tray with the caller and both buttons, the ringing call taking the window out of the dock,
-"Répondre" answering in the page; `--quitter`."""
+"Répondre" answering in the page; `--quitter`; and the same without a tray through Xwayland."""
 
 import pathlib
 import shutil
@@ -61,6 +61,7 @@ def _menu(gnome, condition, quoi):
 
 def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome):
     gnome.activer_extension(APPINDICATOR, True)
+    gnome.bus.attendre_nom("org.kde.StatusNotifierWatcher")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
     instance.attendre_chargement()
@@ -120,5 +121,33 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome):
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
 
     quitter = programme.lancer("--quitter")
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
+
+
+def test_sans_barre_sur_xwayland(programme, utilisateur, instance, gnome):
+    """The phone through Xwayland (xcb), minimised without a tray: a ringing call takes it out
+    of the dash without a focus request in its own name, and the call's banner is shown."""
+    gnome.activer_extension(APPINDICATOR, False)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer(env={"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None,
+                                  **gnome.x11()})
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+    fenetre.fermer()
+    fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée")
+
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    _notification(gnome, APPEL["titre"])
+    fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre sortie du dock")
+    attendre(lambda: gnome.evaluer("Main.messageTray._notification?.title ?? null")
+             == APPEL["titre"], 15, "la bannière de l'appel à l'écran")
+    # No "… is ready" notice of a refused focus request in its place.
+    assert gnome.evaluer("JSON.stringify(Main.messageTray.getSources().map(s => s.title))") \
+        == '["fr.telephone.bureau"]'
+
+    quitter = programme.lancer("--quitter", env={"QT_QPA_PLATFORM": "xcb",
+                                                 "WAYLAND_DISPLAY": None, **gnome.x11()})
     assert quitter.attendre_fin(30) == 0
     assert lance.attendre_fin(30) == 0

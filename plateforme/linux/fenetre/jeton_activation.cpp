@@ -161,7 +161,7 @@ void activer_au_premier_affichage(QWidget& fenetre) {
 
 void restaurer_fenetre(QWidget& fenetre) {
     const auto etat = fenetre.windowState() & ~Qt::WindowMinimized;
-    if (sur_wayland() && fenetre.isVisible()) {
+    if (fenetre.isVisible()) {
         fenetre.hide();
         fenetre.setWindowState(etat);
         fenetre.show();

@@ -33,8 +33,10 @@ void activer_fenetre(QWidget& fenetre);
 // own banner away), and Qt 6.4 on Wayland has no token of its own to give.
 [[nodiscard]] bool activer_fenetre_restauree(QWidget& fenetre);
 
-// Takes a minimised window out of that state. Wayland's window protocol (xdg-shell) has no
-// request for that: the window is mapped afresh, which compositors show un-minimised.
+// Takes a minimised window out of that state by mapping it afresh, which window managers and
+// compositors show un-minimised: Wayland's window protocol (xdg-shell) has no request for it,
+// and on X11 mutter leaves an iconic window iconic when its client maps it again (the ICCCM
+// way) without a focus request, which it would refuse without the user's token.
 void restaurer_fenetre(QWidget& fenetre);
 
 // After the window's first show: on Wayland, asks for its activation with this run's launcher

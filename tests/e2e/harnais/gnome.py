@@ -91,7 +91,7 @@ class EcranGnome:
                     "attendre=0; while [ ! -S /run/dbus/system_bus_socket ] && "
                     "[ $attendre -lt 50 ]; do sleep 0.1; attendre=$((attendre+1)); done; "
                     f"setpriv --reuid={UTILISATEUR_COMPOSITEUR} --regid={UTILISATEUR_COMPOSITEUR} "
-                    "--clear-groups gnome-shell --wayland --headless --no-x11 "
+                    "--clear-groups gnome-shell --wayland --headless "
                     f"--virtual-monitor {LARGEUR}x{HAUTEUR} --wayland-display=wayland-gnome; "
                     "kill %1")
         self._shell = subprocess.Popen(
@@ -118,6 +118,19 @@ class EcranGnome:
             raise
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": str(self.dossier),
                     "WAYLAND_DISPLAY": self.wayland, "XDG_RUNTIME_DIR": str(self.dossier)}
+
+    def x11(self):
+        """The X display of the shell's Xwayland (started on a client's first connection) and
+        its authority file, as an X11 program of the session gets them."""
+        import re
+        trouve = re.search(r"Using public X11 display (:\d+)", self._journal_entier())
+        autorite = next((self.execution / "run").glob(".mutter-Xwaylandauth.*"), None)
+        if not trouve or autorite is None:
+            raise RuntimeError(f"no Xwayland: {self._journal()}")
+        return {"DISPLAY": trouve.group(1), "XAUTHORITY": str(autorite)}
+
+    def _journal_entier(self):
+        return (self.dossier / "gnome-shell.log").read_text(errors="replace")
 
     def _journal(self):
         return (self.dossier / "gnome-shell.log").read_text(errors="replace")[-3000:]
