@@ -95,7 +95,8 @@ def test_sans_barre_ni_jeton_un_appel_sort_la_fenetre_du_dock_sans_demander_le_f
         programme, utilisateur, instance, notifications, ecran):
     """No tray, the window minimised: a ringing call has no user action behind it. A focus
     request in our own name would be refused, and GNOME makes a "… is ready" notification of the
-    refusal that takes the call's banner away: the window comes out of the dock, and "Répondre", which brings the user's token, brings it forward."""
+    refusal that takes the call's banner away: the window comes out of the dock, and
+    "Répondre", which brings the user's token, brings it forward."""
     lance, fenetre = _softphone(programme, utilisateur, instance)
     fenetre.minimiser()
     fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée")
