@@ -31,6 +31,9 @@ paquets=(
   xfce4-notifyd xfce4-panel notification-daemon
   # focus-stealing prevention on X11: metacity, whose rule mutter inherited
   metacity
+  # GNOME Shell headless in the end-to-end tests: gjs runs its notification server; the
+  # AppIndicator extension is its tray; Xwayland for X11 programs there
+  gnome-shell gjs gnome-shell-extension-appindicator xwayland
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
   # during a call: a real sound server (its null sink, pactl to read the engine's streams) and

@@ -1,6 +1,7 @@
 // The tray icon against a panel played by the test: a StatusNotifierWatcher that records the
 // items registering with it, and a host that reads the item and its menu and clicks them.
 #include "bus_de_test.h"
+#include "fenetre/jeton_activation.h"
 #include "zone/types_sni.h"
 #include "zone/zone_sni.h"
 
@@ -12,6 +13,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace {
@@ -91,6 +93,7 @@ struct Choix {
     std::vector<std::string> menu;
     int clics = 0;
     std::vector<bool> affichages; // whether a panel shows the icon, as told
+    std::vector<QString> jetons;  // the activation token each click and choice ran with
     bool hors_fil_ui = false;
 };
 
@@ -104,12 +107,14 @@ protected:
                         choix_.hors_fil_ui |=
                             QThread::currentThread() != QCoreApplication::instance()->thread();
                         choix_.menu.push_back(id);
+                        choix_.jetons.push_back(plateforme::jeton_activation_courant());
                     },
                 .clic_gauche =
                     [this] {
                         choix_.hors_fil_ui |=
                             QThread::currentThread() != QCoreApplication::instance()->thread();
                         ++choix_.clics;
+                        choix_.jetons.push_back(plateforme::jeton_activation_courant());
                     },
                 .affichage = [this](bool affichee) { choix_.affichages.push_back(affichee); }};
     }
@@ -117,7 +122,12 @@ protected:
     // The host's side: calls to the item through the bus, from another connection.
     QDBusMessage appeler(const QString& chemin, const QString& interface, const QString& methode,
                          const QList<QVariant>& arguments = {}) {
-        return essais::appeler(hote_, zone_.service(), chemin, interface, methode, arguments);
+        return appeler(zone_, chemin, interface, methode, arguments);
+    }
+    QDBusMessage appeler(const plateforme::ZoneSni& zone, const QString& chemin,
+                         const QString& interface, const QString& methode,
+                         const QList<QVariant>& arguments = {}) {
+        return essais::appeler(hote_, zone.service(), chemin, interface, methode, arguments);
     }
     QVariantMap proprietes_element() {
         const auto reponse = appeler(QStringLiteral("/StatusNotifierItem"), proprietes,
@@ -285,6 +295,112 @@ TEST_F(ZoneSniTest, ClicsDuPanneau) {
     EXPECT_EQ(choix_.menu, (std::vector<std::string>{"quitter", "ouvrir"}));
     EXPECT_EQ(choix_.clics, 1);
     EXPECT_FALSE(choix_.hors_fil_ui);
+}
+
+// A panel's token goes with the user's next action on the icon, whether a click on the icon or
+// a choice in its menu (KDE gives one when the menu opens), and with that action only.
+TEST_F(ZoneSniTest, JetonDuPanneauPourLActionSuivante) {
+    ASSERT_TRUE(zone_.creer(apparence_de_depart(), gestionnaires()));
+    const int ouvrir = numero(disposition().second, QStringLiteral("Ouvrir"));
+    const auto jeton = [&](const QString& valeur) {
+        appeler(QStringLiteral("/StatusNotifierItem"), interface_sni,
+                QStringLiteral("ProvideXdgActivationToken"), {valeur});
+    };
+    const auto clic_icone = [&] {
+        appeler(QStringLiteral("/StatusNotifierItem"), interface_sni, QStringLiteral("Activate"),
+                {10, 20});
+    };
+    const auto choix_ouvrir = [&] {
+        appeler(QStringLiteral("/MenuBar"), interface_menu, QStringLiteral("Event"),
+                {ouvrir, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))),
+                 uint{0}});
+    };
+    jeton(QStringLiteral("menu-1"));
+    choix_ouvrir();
+    clic_icone(); // spent by the menu's choice
+    jeton(QStringLiteral("icone-2"));
+    clic_icone();
+    choix_ouvrir();
+    ASSERT_TRUE(essais::attendre_que([&] { return choix_.jetons.size() == 4; }));
+    EXPECT_EQ(choix_.jetons, (std::vector<QString>{QStringLiteral("menu-1"), QString(),
+                                                   QStringLiteral("icone-2"), QString()}));
+    EXPECT_EQ(choix_.menu, (std::vector<std::string>{"ouvrir", "ouvrir"}));
+    // Outside the handlers no token is current.
+    EXPECT_EQ(plateforme::jeton_activation_courant(), QString());
+}
+
+// A menu opened and left without a choice: its token does not go to a later click on the icon.
+TEST_F(ZoneSniTest, JetonDUnMenuSansChoixPerime) {
+    plateforme::ZoneSni zone(std::chrono::milliseconds(300));
+    ASSERT_TRUE(zone.creer(apparence_de_depart(), gestionnaires()));
+    appeler(zone, QStringLiteral("/MenuBar"), interface_menu, QStringLiteral("AboutToShow"), {0});
+    appeler(zone, QStringLiteral("/StatusNotifierItem"), interface_sni,
+            QStringLiteral("ProvideXdgActivationToken"), {QStringLiteral("menu-ouvert")});
+    appeler(zone, QStringLiteral("/MenuBar"), interface_menu, QStringLiteral("Event"),
+            {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(QVariant(0))), uint{0}});
+    essais::attendre_que([] { return false; }, 500);
+    appeler(zone, QStringLiteral("/StatusNotifierItem"), interface_sni, QStringLiteral("Activate"),
+            {10, 20});
+    ASSERT_TRUE(essais::attendre_que([&] { return choix_.clics == 1; }));
+    EXPECT_EQ(choix_.jetons, std::vector<QString>{QString()});
+}
+
+// Hosts that keep a shown menu and re-read an item only when told (GNOME's AppIndicator
+// extension) learn each kept entry's changed properties; entries added or gone come with the
+// new layout.
+TEST_F(ZoneSniTest, ProprietesChangeesAnnoncees) {
+    ASSERT_TRUE(zone_.creer(apparence_de_depart(), gestionnaires()));
+    essais::Ecouteur ecouteur;
+    ASSERT_TRUE(hote_.connect(zone_.service(), QStringLiteral("/MenuBar"), interface_menu,
+                              QStringLiteral("ItemsPropertiesUpdated"), &ecouteur,
+                              SLOT(recevoir(QDBusMessage))));
+    const auto avant = disposition().second;
+    const int statut = numero(avant, QStringLiteral("Non connecté"));
+    const int ouvrir = numero(avant, QStringLiteral("Ouvrir"));
+    const int demarrage = numero(avant, QStringLiteral("Lancer à l'ouverture__de session"));
+    const int quitter = numero(avant, QStringLiteral("Quitter"));
+
+    using Genre = coque::LigneMenu::Genre;
+    auto apparence = apparence_de_depart();
+    apparence.menu[0].libelle = "Prêt"; // the line status
+    apparence.menu[2].actif = false;    // "Ouvrir" disabled
+    apparence.menu[3].coche = false;    // check mark off
+    apparence.menu[5] = {Genre::case_a_cocher, "quitter", "Quitter", true, true}; // now a toggle
+    apparence.menu.push_back({Genre::simple, "manques", "2 appels manqués"});
+    zone_.appliquer(apparence);
+    ASSERT_TRUE(essais::attendre_que(
+        [&] { return ecouteur.nombre(QStringLiteral("ItemsPropertiesUpdated")) == 1; }));
+
+    const auto message = ecouteur.recus().at(0);
+    ASSERT_EQ(message.signature(), QStringLiteral("a(ia{sv})a(ias)"));
+    std::map<int, QVariantMap> changees;
+    for (const auto& p :
+         qdbus_cast<QList<plateforme::ProprietesMenuDbus>>(message.arguments().value(0))) {
+        changees[p.id] = p.proprietes;
+    }
+    EXPECT_EQ(changees, (std::map<int, QVariantMap>{
+                            {statut, {{QStringLiteral("label"), QStringLiteral("Prêt")}}},
+                            {ouvrir, {{QStringLiteral("enabled"), false}}},
+                            {demarrage, {{QStringLiteral("toggle-state"), 0}}},
+                            {quitter,
+                             {{QStringLiteral("toggle-type"), QStringLiteral("checkmark")},
+                              {QStringLiteral("toggle-state"), 1}}}}));
+    EXPECT_TRUE(qdbus_cast<QList<plateforme::ProprietesRetireesDbus>>(message.arguments().value(1))
+                    .isEmpty());
+
+    // Back to a plain entry: its toggle properties are announced as removed.
+    ecouteur.vider();
+    apparence.menu[5] = {Genre::simple, "quitter", "Quitter", true, false};
+    zone_.appliquer(apparence);
+    ASSERT_TRUE(essais::attendre_que(
+        [&] { return ecouteur.nombre(QStringLiteral("ItemsPropertiesUpdated")) == 1; }));
+    const auto retirees = qdbus_cast<QList<plateforme::ProprietesRetireesDbus>>(
+        ecouteur.recus().at(0).arguments().value(1));
+    ASSERT_EQ(retirees.size(), 1);
+    EXPECT_EQ(retirees[0].id, quitter);
+    auto noms = retirees[0].noms;
+    noms.sort();
+    EXPECT_EQ(noms, (QStringList{QStringLiteral("toggle-state"), QStringLiteral("toggle-type")}));
 }
 
 TEST_F(ZoneSniTest, ChangementsAppliquesDepuisUnAutreFil) {

@@ -5,12 +5,52 @@
 #include "page_web.h"
 #include "systeme/conversions.h"
 #include "systeme/fil_principal.h"
+#include "systeme_graphique.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace plateforme {
+
+namespace {
+
+constexpr QSize taille_voulue(1100, 760);
+// Before the window manager frames the window its frame is unknown: a title bar and thin
+// borders are assumed.
+constexpr QMargins cadre_suppose(4, 40, 4, 4);
+constexpr int panneau_suppose = 48;
+
+// Sizes the window to what it wants at most and centres it, its frame within the screen's
+// available area (without panels and docks).
+void placer_dans_l_ecran(QWidget& fenetre, QMargins cadre) {
+    const auto* ecran = fenetre.screen();
+    if (ecran == nullptr) {
+        fenetre.resize(taille_voulue);
+        return;
+    }
+    QRect zone = ecran->availableGeometry();
+    // Wayland tells a program nothing of the desktop's panels (GNOME's top bar, KDE's panel):
+    // Qt's available area is then the whole screen, and room for one panel is kept.
+    if (sur_wayland() && zone == ecran->geometry()) {
+        zone.setHeight(zone.height() - panneau_suppose);
+    }
+    zone = zone.marginsRemoved(cadre);
+    QRect geometrie(QPoint(),
+                    taille_voulue.boundedTo(zone.size()).expandedTo(fenetre.minimumSize()));
+    geometrie.moveCenter(zone.center());
+    geometrie.moveTopLeft(
+        QPoint(std::max(geometrie.left(), zone.left()), std::max(geometrie.top(), zone.top())));
+    fenetre.setGeometry(geometrie);
+}
+
+} // namespace
 
 // The window refuses to close: the core hides it instead, and the phone keeps running.
 class FenetrePrincipale final : public QWidget {
@@ -28,15 +68,70 @@ public:
     }
     [[nodiscard]] QWebEngineView& vue() { return *vue_; }
 
+    // Set when the window leaves the minimised state, for the activation that follows.
+    bool restauree = false;
+
+    // Minimised as far as we know. Wayland tells a client nothing of that state, and Qt 6.4
+    // forgets at once that it asked for it: we remember it until the window is active again.
+    [[nodiscard]] bool minimisee() const { return isMinimized() || minimisee_wayland_; }
+    void oublier_minimisation() { minimisee_wayland_ = false; }
+
 protected:
     void closeEvent(QCloseEvent* evenement) override {
         evenement->ignore();
         gestionnaires_.fermeture_demandee();
     }
 
+    void changeEvent(QEvent* evenement) override {
+        if (evenement->type() == QEvent::WindowStateChange && isMinimized() && sur_wayland()) {
+            minimisee_wayland_ = true;
+        } else if (evenement->type() == QEvent::ActivationChange && isActiveWindow()) {
+            minimisee_wayland_ = false;
+        }
+        QWidget::changeEvent(evenement);
+    }
+
+    void showEvent(QShowEvent* evenement) override {
+        QWidget::showEvent(evenement);
+        if (!cadre_verifie_ && windowHandle() != nullptr) {
+            cadre_verifie_ = true;
+            ajuster_au_premier_affichage();
+        }
+    }
+
 private:
+    // Once the window manager has framed the window, its real frame replaces the estimate.
+    void ajuster_au_premier_affichage() {
+        class PremierAffichage final : public QObject {
+        public:
+            explicit PremierAffichage(FenetrePrincipale& fenetre)
+                : QObject(&fenetre), fenetre_(fenetre) {}
+            bool eventFilter(QObject* objet, QEvent* evenement) override {
+                auto* natif = static_cast<QWindow*>(objet);
+                if (evenement->type() == QEvent::Expose && natif->isExposed()) {
+                    natif->removeEventFilter(this);
+                    QTimer::singleShot(0, &fenetre_, [f = &fenetre_] {
+                        const auto* ecran = f->screen();
+                        if (ecran != nullptr &&
+                            !ecran->availableGeometry().contains(f->frameGeometry())) {
+                            placer_dans_l_ecran(*f, f->windowHandle()->frameMargins());
+                        }
+                    });
+                    deleteLater();
+                }
+                return false;
+            }
+
+        private:
+            FenetrePrincipale& fenetre_;
+        };
+        windowHandle()->installEventFilter(new PremierAffichage(*this));
+    }
+
     const coque::GestionnairesFenetre& gestionnaires_;
     QWebEngineView* vue_;
+    bool cadre_verifie_ = false;
+    bool minimisee_wayland_ = false;
 };
 
 namespace {
@@ -64,8 +159,8 @@ coque::ResultatFenetre FenetreQt::creer(const coque::DescriptionFenetre& descrip
     fenetre_->setObjectName(QStringLiteral("principal"));
     fenetre_->setWindowTitle(en_qstring(description.titre));
     fenetre_->setWindowIcon(icone_);
-    fenetre_->resize(1100, 760);
     fenetre_->setMinimumSize(380, 560);
+    placer_dans_l_ecran(*fenetre_, cadre_suppose);
     // The page loads and runs whether or not the window is shown.
     fenetre_->vue().load(QUrl(en_qstring(description.adresse)));
     if (description.visible) {
@@ -104,8 +199,10 @@ coque::ResultatFenetre FenetreQt::restaurer() {
     if (!fenetre_) {
         return absente();
     }
-    if (fenetre_->isMinimized()) {
-        fenetre_->setWindowState(fenetre_->windowState() & ~Qt::WindowMinimized);
+    if (fenetre_->minimisee()) {
+        restaurer_fenetre(*fenetre_);
+        fenetre_->oublier_minimisation();
+        fenetre_->restauree = true;
     }
     return succes;
 }
@@ -113,6 +210,14 @@ coque::ResultatFenetre FenetreQt::restaurer() {
 coque::ResultatFenetre FenetreQt::focaliser() {
     if (!fenetre_) {
         return absente();
+    }
+    if (std::exchange(fenetre_->restauree, false)) {
+        // Without the user's token (a call ringing) the window, now shown, asks for attention:
+        // what a refused activation would have led to, without the refusal.
+        if (!activer_fenetre_restauree(*fenetre_)) {
+            plateforme::demander_attention(*fenetre_);
+        }
+        return succes;
     }
     activer_fenetre(*fenetre_);
     return succes;
@@ -129,7 +234,7 @@ std::expected<bool, std::string> FenetreQt::est_minimisee() const {
     if (!fenetre_) {
         return std::unexpected(std::string("fenêtre absente"));
     }
-    return fenetre_->isMinimized();
+    return fenetre_->minimisee();
 }
 
 std::expected<bool, std::string> FenetreQt::a_le_focus() const {

@@ -43,9 +43,44 @@ xcb_atom_t atome(xcb_connection_t* connexion, const char* nom) {
     return resultat;
 }
 
+// One 32-bit value of a window's property, when it has one of that type.
+std::optional<std::uint32_t> propriete_32(xcb_connection_t* connexion, xcb_window_t fenetre,
+                                          xcb_atom_t nom, xcb_atom_t type) {
+    const auto demande = xcb_get_property(connexion, 0, fenetre, nom, type, 0, 1);
+    auto* reponse = xcb_get_property_reply(connexion, demande, nullptr);
+    std::optional<std::uint32_t> valeur;
+    if (reponse != nullptr && reponse->type == type && reponse->format == 32 &&
+        xcb_get_property_value_length(reponse) >= 4) {
+        valeur = *static_cast<const std::uint32_t*>(xcb_get_property_value(reponse));
+    }
+    std::free(reponse);
+    return valeur;
+}
+
+// The time of this program's last user input as Qt tells the window manager: on the window
+// that _NET_WM_USER_TIME_WINDOW names when the window manager supports it, else on the window.
+std::optional<xcb_timestamp_t> temps_utilisateur_qt(xcb_connection_t* connexion,
+                                                    xcb_window_t fenetre,
+                                                    xcb_atom_t temps_utilisateur) {
+    const auto fenetre_temps = atome(connexion, "_NET_WM_USER_TIME_WINDOW");
+    const auto porteuse = fenetre_temps == XCB_ATOM_NONE
+                              ? std::nullopt
+                              : propriete_32(connexion, fenetre, fenetre_temps, XCB_ATOM_WINDOW);
+    const auto temps =
+        propriete_32(connexion, porteuse.value_or(fenetre), temps_utilisateur, XCB_ATOM_CARDINAL);
+    return temps && *temps != 0 ? temps : std::nullopt;
+}
+
+// X times wrap around after 49 days: compared as a difference.
+bool plus_ancien(xcb_timestamp_t a, xcb_timestamp_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
 // Asks the window manager, as an application (source 1), to activate the window in the name of
 // the user's action at `temps`; what Qt asks on its own carries its last event's time, older
-// than the click in another program that launched us, and is refused as focus stealing.
+// than the click in another program that launched us, and is refused as focus stealing. A token
+// older than our own last user input (GNOME's panel through Xwayland stamps its tokens with the
+// compositor's clock) is refused the same way: Qt's own request does better, and false says so.
 bool activer_x11(QWindow& fenetre, xcb_timestamp_t temps) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || x11->connection() == nullptr) {
@@ -56,6 +91,10 @@ bool activer_x11(QWindow& fenetre, xcb_timestamp_t temps) {
     const auto actif = atome(connexion, "_NET_ACTIVE_WINDOW");
     const auto temps_utilisateur = atome(connexion, "_NET_WM_USER_TIME");
     if (actif == XCB_ATOM_NONE || temps_utilisateur == XCB_ATOM_NONE) {
+        return false;
+    }
+    if (const auto temps_qt = temps_utilisateur_qt(connexion, identifiant, temps_utilisateur);
+        temps_qt && plus_ancien(temps, *temps_qt)) {
         return false;
     }
     xcb_change_property(connexion, XCB_PROP_MODE_REPLACE, identifiant, temps_utilisateur,
@@ -86,6 +125,10 @@ QString jeton_de_lancement() {
     return {};
 }
 
+QString jeton_activation_courant() {
+    return jeton_courant;
+}
+
 void avec_jeton_activation(const QString& jeton, const std::function<void()>& f) {
     jeton_courant = jeton;
     f();
@@ -114,6 +157,32 @@ void activer_au_premier_affichage(QWidget& fenetre) {
         }
     };
     natif->installEventFilter(new PremierAffichage(natif));
+}
+
+void restaurer_fenetre(QWidget& fenetre) {
+    const auto etat = fenetre.windowState() & ~Qt::WindowMinimized;
+    if (fenetre.isVisible()) {
+        fenetre.hide();
+        fenetre.setWindowState(etat);
+        fenetre.show();
+        return;
+    }
+    fenetre.setWindowState(etat);
+}
+
+bool activer_fenetre_restauree(QWidget& fenetre) {
+    fenetre.raise();
+    if (jeton_courant.isEmpty()) {
+        return false;
+    }
+    if (sur_wayland()) {
+        // A new surface: the request must wait for its first frame.
+        qputenv("XDG_ACTIVATION_TOKEN", std::exchange(jeton_courant, QString()).toUtf8());
+        activer_au_premier_affichage(fenetre);
+        return true;
+    }
+    activer_fenetre(fenetre);
+    return true;
 }
 
 void activer_fenetre(QWidget& fenetre) {

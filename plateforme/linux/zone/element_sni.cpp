@@ -57,8 +57,8 @@ InfobulleSni infobulle_sni(const std::string& infobulle) {
     return resultat;
 }
 
-AdaptateurSni::AdaptateurSni(QObject* porteur, QDBusObjectPath menu)
-    : QDBusAbstractAdaptor(porteur), menu_(std::move(menu)) {}
+AdaptateurSni::AdaptateurSni(QObject* porteur, QDBusObjectPath menu, JetonPanneau& jeton)
+    : QDBusAbstractAdaptor(porteur), menu_(std::move(menu)), jeton_(jeton) {}
 
 void AdaptateurSni::definir(const coque::ApparenceIcone& apparence, bool annoncer) {
     auto images = images_sni(apparence.images);
@@ -98,7 +98,7 @@ void AdaptateurSni::ContextMenu(int, int) {
 void AdaptateurSni::Activate(int, int) {
     // Queued: the panel gets its answer before the window work starts.
     sur_fil_principal(
-        [this, jeton = std::exchange(jeton_activation_, QString())] {
+        [this, jeton = jeton_.prendre()] {
             if (clic_) {
                 avec_jeton_activation(jeton, clic_);
             }
@@ -107,7 +107,7 @@ void AdaptateurSni::Activate(int, int) {
 }
 
 void AdaptateurSni::ProvideXdgActivationToken(const QString& token) {
-    jeton_activation_ = token;
+    jeton_.recevoir(token);
 }
 
 void AdaptateurSni::SecondaryActivate(int, int) {}

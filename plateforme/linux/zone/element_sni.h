@@ -3,6 +3,7 @@
 #pragma once
 
 #include "coque/facilites/zone_notification.h"
+#include "jeton_panneau.h"
 #include "types_sni.h"
 
 #include <QDBusAbstractAdaptor>
@@ -37,7 +38,8 @@ class AdaptateurSni final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
-    AdaptateurSni(QObject* porteur, QDBusObjectPath menu);
+    // `jeton` outlives the adaptor; the menu's adaptor shares it.
+    AdaptateurSni(QObject* porteur, QDBusObjectPath menu, JetonPanneau& jeton);
 
     // Takes the image and the tooltip of `apparence`; announces what changed when `annoncer`.
     void definir(const coque::ApparenceIcone& apparence, bool annoncer);
@@ -75,7 +77,7 @@ private:
     QList<PixmapSni> images_;
     InfobulleSni infobulle_;
     std::function<void()> clic_;
-    QString jeton_activation_; // from the panel, for the Activate that follows
+    JetonPanneau& jeton_; // from the panel, for the action that follows
 };
 
 } // namespace plateforme

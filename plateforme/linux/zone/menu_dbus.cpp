@@ -1,5 +1,6 @@
 #include "menu_dbus.h"
 
+#include "fenetre/jeton_activation.h"
 #include "porteur_dbus.h"
 #include "systeme/fil_principal.h"
 
@@ -31,7 +32,8 @@ QVariantMap toutes_proprietes(const coque::LigneMenu& entree) {
 
 } // namespace
 
-AdaptateurMenu::AdaptateurMenu(QObject* porteur) : QDBusAbstractAdaptor(porteur) {}
+AdaptateurMenu::AdaptateurMenu(QObject* porteur, JetonPanneau& jeton)
+    : QDBusAbstractAdaptor(porteur), jeton_(jeton) {}
 
 void AdaptateurMenu::definir(const std::vector<coque::LigneMenu>& menu, bool annoncer) {
     std::vector<Element> nouveaux;
@@ -48,9 +50,42 @@ void AdaptateurMenu::definir(const std::vector<coque::LigneMenu>& menu, bool ann
     if (nouveaux == elements_) {
         return;
     }
+    // Some hosts (GNOME's AppIndicator extension) re-read an item they already show only on
+    // ItemsPropertiesUpdated, not on a new layout: the items kept get their changes told.
+    QList<ProprietesMenuDbus> changees;
+    QList<ProprietesRetireesDbus> retirees;
+    for (const auto& nouveau : nouveaux) {
+        const auto* ancien = element(nouveau.numero);
+        if (ancien == nullptr) {
+            continue;
+        }
+        const auto avant = toutes_proprietes(ancien->entree);
+        const auto apres = toutes_proprietes(nouveau.entree);
+        QVariantMap differentes;
+        for (auto p = apres.cbegin(); p != apres.cend(); ++p) {
+            if (avant.value(p.key()) != p.value()) {
+                differentes.insert(p.key(), p.value());
+            }
+        }
+        QStringList disparues;
+        for (auto p = avant.cbegin(); p != avant.cend(); ++p) {
+            if (!apres.contains(p.key())) {
+                disparues.push_back(p.key());
+            }
+        }
+        if (!differentes.isEmpty()) {
+            changees.push_back({nouveau.numero, std::move(differentes)});
+        }
+        if (!disparues.isEmpty()) {
+            retirees.push_back({nouveau.numero, std::move(disparues)});
+        }
+    }
     elements_ = std::move(nouveaux);
     ++revision_;
     if (annoncer) {
+        if (!changees.isEmpty() || !retirees.isEmpty()) {
+            emit ItemsPropertiesUpdated(changees, retirees);
+        }
         emit LayoutUpdated(revision_, 0);
     }
 }
@@ -113,9 +148,9 @@ bool AdaptateurMenu::evenement(int numero, const QString& type) {
         e->entree.genre != coque::LigneMenu::Genre::separateur) {
         // Queued: the panel gets its answer before the handler runs (it may quit the program).
         sur_fil_principal(
-            [this, id = e->entree.id] {
+            [this, id = e->entree.id, jeton = jeton_.prendre()] {
                 if (choix_) {
-                    choix_(id);
+                    avec_jeton_activation(jeton, [&] { choix_(id); });
                 }
             },
             this);

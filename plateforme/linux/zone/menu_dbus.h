@@ -4,6 +4,7 @@
 #pragma once
 
 #include "coque/facilites/zone_notification.h"
+#include "jeton_panneau.h"
 #include "types_sni.h"
 
 #include <QDBusAbstractAdaptor>
@@ -23,13 +24,16 @@ class AdaptateurMenu final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ chemins_themes)
 
 public:
-    // `porteur` must be a PorteurDbus (errors are answered through its call context).
-    explicit AdaptateurMenu(QObject* porteur);
+    // `porteur` must be a PorteurDbus (errors are answered through its call context); `jeton`,
+    // shared with the icon's adaptor, outlives the adaptor.
+    AdaptateurMenu(QObject* porteur, JetonPanneau& jeton);
 
-    // Replaces the entries; when they differ and `annoncer` is set, a new layout revision is
-    // announced with LayoutUpdated.
+    // Replaces the entries; when they differ and `annoncer` is set, the changed properties of
+    // the entries kept are announced with ItemsPropertiesUpdated, and a new layout revision with
+    // LayoutUpdated.
     void definir(const std::vector<coque::LigneMenu>& menu, bool annoncer);
-    // A "clicked" event on an enabled entry, run from the event loop with the entry's text id.
+    // A "clicked" event on an enabled entry, run from the event loop with the entry's text id,
+    // with the panel's token given before it as the current activation token.
     void sur_choix(std::function<void(const std::string&)> f) { choix_ = std::move(f); }
 
     [[nodiscard]] uint version() const { return 3; }
@@ -78,6 +82,7 @@ private:
     std::vector<int> numeros_anonymes_;  // separators and entries without id, by rank
     int prochain_numero_ = 1;            // 0 is the root
     std::function<void(const std::string&)> choix_;
+    JetonPanneau& jeton_;
 };
 
 } // namespace plateforme

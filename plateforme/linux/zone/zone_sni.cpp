@@ -23,7 +23,8 @@ std::atomic<int> items_du_processus{0};
 
 } // namespace
 
-ZoneSni::ZoneSni() : connexion_(QDBusConnection::sessionBus()) {}
+ZoneSni::ZoneSni(std::chrono::milliseconds validite_jeton)
+    : connexion_(QDBusConnection::sessionBus()), jeton_(validite_jeton) {}
 
 ZoneSni::~ZoneSni() {
     if (!porteur_element_) {
@@ -49,8 +50,8 @@ std::expected<void, std::string> ZoneSni::creer(const coque::ApparenceIcone& app
 
     porteur_element_ = std::make_unique<PorteurDbus>();
     porteur_menu_ = std::make_unique<PorteurDbus>();
-    element_ = new AdaptateurSni(porteur_element_.get(), QDBusObjectPath(chemin_menu));
-    menu_ = new AdaptateurMenu(porteur_menu_.get());
+    element_ = new AdaptateurSni(porteur_element_.get(), QDBusObjectPath(chemin_menu), jeton_);
+    menu_ = new AdaptateurMenu(porteur_menu_.get(), jeton_);
     element_->definir(apparence, false);
     menu_->definir(apparence.menu, false);
     element_->sur_clic(std::move(gestionnaires.clic_gauche));

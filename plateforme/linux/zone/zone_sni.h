@@ -6,10 +6,12 @@
 #pragma once
 
 #include "coque/facilites/zone_notification.h"
+#include "jeton_panneau.h"
 
 #include <QDBusConnection>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -22,7 +24,9 @@ class PorteurDbus;
 
 class ZoneSni final : public coque::ZoneNotification {
 public:
-    ZoneSni();
+    // A token the panel gives and no action of the user follows is dropped after
+    // `validite_jeton`: a menu is chosen from within seconds of its opening.
+    explicit ZoneSni(std::chrono::milliseconds validite_jeton = std::chrono::seconds(10));
     ZoneSni(const ZoneSni&) = delete;
     ZoneSni& operator=(const ZoneSni&) = delete;
     ~ZoneSni() override;
@@ -41,6 +45,7 @@ private:
     void inscrire();
 
     QDBusConnection connexion_;
+    JetonPanneau jeton_; // shared by the icon and its menu
     std::unique_ptr<PorteurDbus> porteur_element_;
     std::unique_ptr<PorteurDbus> porteur_menu_;
     AdaptateurSni* element_ = nullptr;        // owned by porteur_element_

@@ -47,12 +47,14 @@ class Ecran:
     """Xvfb on a free display and a window manager on it (openbox unless told otherwise);
     started once for the whole session."""
 
-    def __init__(self, dossier, gestionnaire=("openbox", "--sm-disable")):
+    def __init__(self, dossier, gestionnaire=("openbox", "--sm-disable"),
+                 taille=(LARGEUR, HAUTEUR)):
         self.dossier = pathlib.Path(dossier)
+        self.taille = taille
         self.dossier.mkdir(parents=True, exist_ok=True)
         lecture, ecriture = os.pipe()
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", f"{LARGEUR}x{HAUTEUR}x24",
+            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", f"{taille[0]}x{taille[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(ecriture,), stdout=subprocess.DEVNULL,
             stderr=open(self.dossier / "xvfb.log", "wb"))
@@ -143,6 +145,14 @@ class Ecran:
             geometrie=tuple(int(champs.get(n, "0")) for n in (
                 "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")),
         )
+
+    def cadre(self, fenetre):
+        """The window manager's frame around a window: left, right, top, bottom."""
+        texte = self._x("xprop", "-id", str(fenetre), "-notype", "-f", "_NET_FRAME_EXTENTS", "32c",
+                        "=$0+\n", "_NET_FRAME_EXTENTS")
+        if "=" not in texte:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in texte.split("=", 1)[1].split(","))
 
     def type_fenetre(self, fenetre):
         texte = self._x("xprop", "-id", str(fenetre), "-notype", "-f", "_NET_WM_WINDOW_TYPE", "32a",
@@ -305,3 +315,90 @@ class Fenetre:
         if self._captures is None:
             raise RuntimeError("pas de dossier de captures")
         return self.ecran.capture(pathlib.Path(self._captures) / f"{nom}.png", self._actuelle())
+
+
+def _xlib():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_void_p, ctypes.c_int]
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+class MessagesRacine:
+    """Records the requests that programs send to the window manager as client messages on the
+    root window (_NET_ACTIVE_WINDOW...): X delivers such a message to every client selecting
+    on the root window one of the masks it was sent with (Qt: StructureNotify, others:
+    SubstructureNotify), besides the window manager. Read them with `recus(type)`."""
+
+    def __init__(self, ecran):
+        self._x11 = _xlib()
+        self._affichage = self._x11.XOpenDisplay(ecran.display.encode())
+        if not self._affichage:
+            raise RuntimeError(f"display {ecran.display} unreachable")
+        racine = self._x11.XDefaultRootWindow(self._affichage)
+        self._x11.XSelectInput(self._affichage, racine, (1 << 17) | (1 << 19))  # StructureNotify,
+        # SubstructureNotify
+        self._x11.XFlush(self._affichage)
+        self._recus = []
+
+    def recus(self, type_message):
+        """(window, data) of each message of that type received so far."""
+        atome = self._x11.XInternAtom(self._affichage, type_message.encode(), 0)
+        while self._x11.XPending(self._affichage):
+            evenement = _Evenement()
+            self._x11.XNextEvent(self._affichage, ctypes.byref(evenement))
+            if evenement.xclient.type == 33:  # ClientMessage
+                self._recus.append((evenement.xclient.message_type, evenement.xclient.window,
+                                    tuple(evenement.xclient.data)))
+        return [(fenetre, donnees) for genre, fenetre, donnees in self._recus if genre == atome]
+
+    def arreter(self):
+        if self._affichage:
+            self._x11.XCloseDisplay(self._affichage)
+            self._affichage = None
+
+
+class Dock:
+    """A panel's stand-in: a dock window along the bottom edge that reserves `hauteur` pixels
+    (_NET_WM_STRUT), which the window manager leaves out of the work area."""
+
+    def __init__(self, ecran, hauteur):
+        x11 = self._x11 = _xlib()
+        self._affichage = x11.XOpenDisplay(ecran.display.encode())
+        if not self._affichage:
+            raise RuntimeError(f"display {ecran.display} unreachable")
+        largeur, hauteur_ecran = ecran.taille
+        fenetre = x11.XCreateSimpleWindow(self._affichage, x11.XDefaultRootWindow(self._affichage),
+                                          0, hauteur_ecran - hauteur, largeur, hauteur, 0, 0, 0)
+        atome = lambda nom: x11.XInternAtom(self._affichage, nom, 0)
+        type_dock = (ctypes.c_ulong * 1)(atome(b"_NET_WM_WINDOW_TYPE_DOCK"))
+        x11.XChangeProperty(self._affichage, fenetre, atome(b"_NET_WM_WINDOW_TYPE"), 4, 32, 0,
+                            type_dock, 1)  # ATOM, replace
+        bords = (ctypes.c_ulong * 4)(0, 0, 0, hauteur)
+        x11.XChangeProperty(self._affichage, fenetre, atome(b"_NET_WM_STRUT"), 6, 32, 0, bords,
+                            4)  # CARDINAL, replace
+        x11.XMapWindow(self._affichage, fenetre)
+        x11.XFlush(self._affichage)
+
+    def arreter(self):
+        if self._affichage:
+            self._x11.XCloseDisplay(self._affichage)
+            self._affichage = None

@@ -18,7 +18,7 @@ _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configura
   <type>session</type>
   <listen>unix:dir={dossier}</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+  <policy context="default">{utilisateurs}
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -138,16 +138,21 @@ class Collecteur:
 class BusPrive:
     """A dbus-daemon of the test alone: no service activation, nothing of the machine's bus.
     `taille_max_message`: the daemon's max_message_size (bytes), when a test needs a bus that
-    drops a client sending more."""
+    drops a client sending more. `tous_utilisateurs`: other users than root may connect (a
+    desktop shell running as an unprivileged user)."""
 
-    def __init__(self, dossier, boucle, taille_max_message=None):
+    def __init__(self, dossier, boucle, taille_max_message=None, tous_utilisateurs=False):
         self.dossier = pathlib.Path(dossier)
         self.dossier.mkdir(parents=True, exist_ok=True)
+        if tous_utilisateurs:
+            self.dossier.chmod(0o755)
         self.boucle = boucle
         configuration = self.dossier / "bus.conf"
         limites = ("" if taille_max_message is None else
                    f'\n  <limit name="max_message_size">{int(taille_max_message)}</limit>')
-        configuration.write_text(_CONFIG.format(dossier=self.dossier, limites=limites))
+        utilisateurs = '\n    <allow user="*"/>' if tous_utilisateurs else ""
+        configuration.write_text(_CONFIG.format(dossier=self.dossier, limites=limites,
+                                                utilisateurs=utilisateurs))
         self._demon = subprocess.Popen(
             ["dbus-daemon", f"--config-file={configuration}", "--print-address=1", "--nofork",
              "--nopidfile"],
