@@ -5,6 +5,7 @@ set(TELEPHONE_IDENTIFIANT "fr.telephone.bureau" CACHE STRING
 set(TELEPHONE_NOM_PRODUIT "Téléphone" CACHE STRING "Product name")
 set(TELEPHONE_MAJ_SERVEUR "https://maj.telephone.fr" CACHE STRING
     "Update server (scheme and host); the manifest lies at /bureau/latest.json on it")
+set(TELEPHONE_SITE "https://telephone.fr" CACHE STRING "The product's web site")
 # Placeholder key until packages are signed; its secret half does not exist.
 set(TELEPHONE_MAJ_CLE_PUBLIQUE
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDAwMDAwMDAwMDAwMDAwMApSV1FBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQQ=="
@@ -13,6 +14,9 @@ set(TELEPHONE_MAJ_CLE_PUBLIQUE
 if(NOT TELEPHONE_IDENTIFIANT MATCHES "^[a-z][a-z0-9]*(\\.[a-z][a-z0-9-]*)+\\.bureau$")
   message(FATAL_ERROR "TELEPHONE_IDENTIFIANT must be a reverse-domain name ending in .bureau")
 endif()
+
+# The publisher, as AppStream names it: the application identifier without its last label.
+string(REGEX REPLACE "\\.bureau$" "" TELEPHONE_ID_EDITEUR "${TELEPHONE_IDENTIFIANT}")
 
 string(TOLOWER "linux-${CMAKE_SYSTEM_PROCESSOR}" TELEPHONE_PLATEFORME_PAQUET)
 # The .deb's name (paquet/CMakeLists.txt), which the program also reads dpkg's records under.

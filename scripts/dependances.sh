@@ -26,6 +26,8 @@ paquets=(
   chromium kamailio kamailio-tls-modules kamailio-websocket-modules
   # releases: the apt repository's indexes and signature
   apt-utils gnupg
+  # the Debian 13 stage of scripts/tests.sh: its root (scripts/debian13/)
+  debootstrap
   # real desktop services in the end-to-end tests: Xfce's notification server and its panel,
   # whose notification area shows StatusNotifierItems, and GNOME's fallback notification server
   xfce4-notifyd xfce4-panel notification-daemon

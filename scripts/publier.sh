@@ -14,13 +14,19 @@
 #   bureau/VERSION/telephone-bureau-VERSION-PLATFORM.tar.gz  the per-user archive + .minisig, which
 #                                                       is also the update package of per-user
 #                                                       installations
-#   bureau/VERSION/telephone-bureau_VERSION_ARCH.deb    the Debian package + .minisig
-#   apt/                                                the signed apt repository ("stable main"),
-#                                                       its Release valid 30 days
-#                                                       ($VALIDITE_DEPOT): re-sign it before with
+#   bureau/VERSION/telephone-bureau_VERSION_ARCH.deb    the Debian 12 package + .minisig
+#   bureau/VERSION/trixie/telephone-bureau_VERSION_ARCH.deb  the Debian 13 package + .minisig
+#   apt/                                                the signed apt repository: suites
+#                                                       "bookworm" and "trixie" (component main),
+#                                                       and "stable" (bookworm's) for earlier
+#                                                       releases' installations
+#                                                       ("stable"), each Release valid 30 days
+#                                                       ($VALIDITE_DEPOT): re-sign them before with
 #                                                       scripts/signer-depot.sh
 #   apt/telephone-bureau.gpg                            its public keyring
-# The build lives in $CONSTRUCTION (default build-publication); ccache is used when present.
+# The build lives in $CONSTRUCTION (default build-publication), the Debian 13 one beside it
+# ($CONSTRUCTION-debian13) from the root $RACINE_DEBIAN13 (default build-debian13/racine, made
+# when absent); ccache is used when present. Runs as root on Debian 12.
 set -euo pipefail
 if [ $# -lt 5 ]; then
   sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
@@ -30,6 +36,8 @@ version=$1 cle_minisign=$2 cle_depot=$3 serveur=${4%/} sortie=$5
 shift 5
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construction=${CONSTRUCTION:-$racine/build-publication}
+construction13=$construction-debian13
+racine13=${RACINE_DEBIAN13:-$racine/build-debian13/racine}
 
 if ! [[ $version =~ ^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)$ ]]; then
   echo "not a version (major.minor.patch): $version" >&2; exit 2
@@ -37,7 +45,10 @@ fi
 [[ $serveur =~ ^https://[^/[:space:]]+$ ]] || { echo "not an https server: $serveur" >&2; exit 2; }
 [ -f "$cle_minisign" ] || { echo "no Minisign secret key: $cle_minisign" >&2; exit 2; }
 [ -f "$cle_depot" ] || { echo "no repository key: $cle_depot" >&2; exit 2; }
-for outil in minisign gpg apt-ftparchive cpack dpkg-deb; do
+[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] ||
+  { echo "the release command runs on Debian 12, which it builds the Debian 12 package on" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "the release command runs as root (the Debian 13 root)" >&2; exit 2; }
+for outil in minisign gpg apt-ftparchive cpack dpkg-deb debootstrap; do
   command -v "$outil" >/dev/null || { echo "missing tool: $outil (scripts/dependances.sh)" >&2; exit 2; }
 done
 mkdir -p "$sortie"
@@ -58,26 +69,33 @@ gpg --batch --yes --export "$empreinte" >"$sortie/apt/telephone-bureau.gpg"
 minisign -R -s "$cle_minisign" -p "$travail/cle.pub" >/dev/null
 cle_publique=$(base64 -w0 "$travail/cle.pub")
 
-echo "== building $version"
-lanceur=()
-if command -v ccache >/dev/null; then lanceur=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$racine" -B "$construction" -G Ninja "${lanceur[@]}" -DTELEPHONE_TESTS=OFF \
-  -DTELEPHONE_VERSION="$version" -DTELEPHONE_MAJ_SERVEUR="$serveur" \
-  -DTELEPHONE_MAJ_CLE_PUBLIQUE="$cle_publique" \
-  -DTELEPHONE_DEPOT_APT="$serveur/apt" -DTELEPHONE_DEPOT_CLE="$sortie/apt/telephone-bureau.gpg" \
-  "$@" >/dev/null
-cmake --build "$construction" -j2 --target telephone-bureau telephone-bureau-bascule
+# The Debian 12 package and the per-user archive are built here, the Debian 13 package in the
+# Debian 13 root of the test command (scripts/debian13/): each links its own release's libraries
+# and its sources file names its own suite.
+arguments_cmake=(-DTELEPHONE_VERSION="$version" -DTELEPHONE_MAJ_SERVEUR="$serveur"
+  -DTELEPHONE_MAJ_CLE_PUBLIQUE="$cle_publique"
+  -DTELEPHONE_DEPOT_APT="$serveur/apt" -DTELEPHONE_DEPOT_CLE="$sortie/apt/telephone-bureau.gpg"
+  "$@")
+echo "== building $version for Debian 12"
+"$racine/scripts/paquet-deb.sh" "$construction" "${arguments_cmake[@]}"
 plateforme=$(sed -n 's/.*plateforme_paquet = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
 identifiant=$(sed -n 's/.*identifiant = "\(.*\)";/\1/p' "$construction/genere/telephone/configuration.h")
 publication=$sortie/bureau/$version
-mkdir -p "$publication"
+mkdir -p "$publication/trixie"
 
 echo "== Debian package"
-rm -f "$construction"/telephone-bureau_*.deb
-(cd "$construction" && cpack -G DEB >/dev/null)
 deb=$(ls "$construction"/telephone-bureau_"$version"_*.deb)
 cp "$deb" "$publication/"
 deb=$publication/$(basename "$deb")
+
+echo "== building $version for Debian 13"
+"$racine/scripts/debian13/racine.sh" "$racine13"
+mkdir -p "$construction13"
+"$racine/scripts/debian13/dans-racine.sh" "$racine13" "$racine" "$construction13" "$sortie" -- \
+  "$racine/scripts/paquet-deb.sh" "$construction13" "${arguments_cmake[@]}"
+deb13=$(ls "$construction13"/telephone-bureau_"$version"_*.deb)
+cp "$deb13" "$publication/trixie/"
+deb13=$publication/trixie/$(basename "$deb13")
 
 echo "== per-user archive"
 nom=telephone-bureau-$version-$plateforme
@@ -89,7 +107,7 @@ printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$
 tar -C "$travail" --owner=0 --group=0 --numeric-owner -czf "$publication/$nom.tar.gz" "$nom"
 
 echo "== signatures"
-for fichier in "$publication/$nom.tar.gz" "$deb"; do
+for fichier in "$publication/$nom.tar.gz" "$deb" "$deb13"; do
   "$racine/scripts/signer-paquet.sh" "$cle_minisign" "$fichier" "$version" "$plateforme" >/dev/null
   minisign -V -p "$travail/cle.pub" -m "$fichier" -q
 done
@@ -109,15 +127,25 @@ os.replace(chemin + ".nouveau", chemin)
 PY
 
 echo "== apt repository"
+# One suite per Debian release, named by its codename, each with its own pool (the packages have
+# the same names); "stable" is what installations of releases before these suites ask for.
 depot=$sortie/apt
 architecture=$(dpkg-deb -f "$deb" Architecture)
-mkdir -p "$depot/pool/main" "$depot/dists/stable/main/binary-$architecture"
+mkdir -p "$depot/pool/main" "$depot/pool/trixie/main"
 cp "$deb" "$depot/pool/main/"
-(cd "$depot" &&
-  apt-ftparchive packages pool/main >"dists/stable/main/binary-$architecture/Packages" &&
-  gzip -9nkf "dists/stable/main/binary-$architecture/Packages")
-# Release, with its Valid-Until (30 days, or $VALIDITE_DEPOT days): scripts/signer-depot.sh
-# re-signs it alone, with no build, before that date.
+cp "$deb13" "$depot/pool/trixie/main/"
+indexer() {
+  local suite=$1 pool=$2
+  mkdir -p "$depot/dists/$suite/main/binary-$architecture"
+  (cd "$depot" &&
+    apt-ftparchive packages "$pool" >"dists/$suite/main/binary-$architecture/Packages" &&
+    gzip -9nkf "dists/$suite/main/binary-$architecture/Packages")
+}
+indexer bookworm pool/main
+indexer stable pool/main
+indexer trixie pool/trixie/main
+# Each suite's Release, with its Valid-Until (30 days, or $VALIDITE_DEPOT days):
+# scripts/signer-depot.sh re-signs them alone, with no build, before that date.
 "$racine/scripts/signer-depot.sh" "$cle_depot" "$depot" "${VALIDITE_DEPOT:-30}" >/dev/null
 
 echo "released $version for $plateforme in $sortie"

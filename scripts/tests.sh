@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test: unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the desktop and end-to-end tests on the real
-# program, a short run of each fuzz target, and the first-run page in headless Chromium.
+# program, the same build's unit tests and platform end-to-end tests on Debian 13 (a root of its
+# own), a short run of each fuzz target, and the first-run page in headless Chromium.
 # Ends with one line: how many tests passed and failed.
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +40,9 @@ if cmake --preset programme >/dev/null && cmake --build build; then
 else
   echec_etape=$((echec_etape + 1))
 fi
+
+etape "Debian 13 (Qt 6.8, g++ 14): build, unit tests, platform end-to-end tests"
+scripts/debian13/etape.sh "$rapports" || echec_etape=$((echec_etape + 1))
 
 etape "Style (clang-format, clang-tidy)"
 if [ -f build/compile_commands.json ]; then

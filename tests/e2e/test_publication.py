@@ -8,7 +8,12 @@ program does not start, which is rolled back.
 dpkg and apt work for real in a mount namespace of their own in which /usr, /var and /etc/apt are
 writable overlays in a temporary folder (as in test_paquet.py); the phone runs inside it, so the
 machine is left exactly as it was. The builds go to build-publication-essai beside the test
-build (kept between runs, so that the next run only rebuilds what changed)."""
+build (kept between runs, so that the next run only rebuilds what changed), the releases to
+its folder publication/, made again at each run.
+
+On Debian 13 (the test command's Debian 13 stage runs this module's package upgrade there), the
+release command cannot run (it runs on Debian 12): TELEPHONE_PUBLICATION names the releases the
+Debian 12 run made, and the upgrade takes the Debian 13 package from the trixie suite."""
 
 import dataclasses
 import datetime
@@ -43,6 +48,10 @@ NOM = "telephone-bureau-{}-linux-x86_64"
 ETAT_EN_APPEL = {"ligne": "pret", "manques": 0, "en_appel": True}
 ETAT_LIBRE = {"ligne": "pret", "manques": 0, "en_appel": False}
 NUMERO_LANCEMENT = "tel:+33899123456"
+# This machine's Debian release: its package and its repository suite.
+SUITE = dict(l.split("=", 1) for l in pathlib.Path("/etc/os-release").read_text().splitlines()
+             if "=" in l)["VERSION_CODENAME"].strip('"')
+DOSSIER_PAQUETS = {"bookworm": ".", "trixie": "trixie"}
 
 # Holds the mount namespace in which the package is installed, for the phone and apt to enter.
 COUCHES = r"""
@@ -78,7 +87,14 @@ def _publier(version, cles, sortie):
 
 @pytest.fixture(scope="module")
 def publication(tmp_path_factory):
-    """Two releases, 0.1.0 then 0.2.0, published into one folder."""
+    """Two releases, 0.1.0 then 0.2.0, published into one folder (on Debian 13: the Debian 12
+    run's, without their keys)."""
+    if SUITE != "bookworm":
+        sortie = pathlib.Path(os.environ.get("TELEPHONE_PUBLICATION", "/nonexistent"))
+        if not (sortie / "apt" / "dists" / SUITE / "InRelease").is_file():
+            pytest.fail(f"on {SUITE}, TELEPHONE_PUBLICATION must name the releases the Debian 12 "
+                        f"run of this module published (absent: {sortie})")
+        return None, sortie, None
     cles = tmp_path_factory.mktemp("cles")
     _executer("minisign", "-G", "-W", "-p", cles / "minisign.pub", "-s", cles / "minisign.sec")
     gnupg = cles / "gnupg"
@@ -89,7 +105,9 @@ def publication(tmp_path_factory):
     (cles / "depot.asc").write_text(_executer("gpg", "--batch", "--armor", "--export-secret-keys",
                                               env=env))
     subprocess.run(["gpgconf", "--kill", "all"], env=env, capture_output=True)
-    sortie = tmp_path_factory.mktemp("publication")
+    sortie = EXECUTABLE.parents[2] / "build-publication-essai" / "publication"
+    shutil.rmtree(sortie, ignore_errors=True)
+    sortie.mkdir(parents=True)
     journaux = {version: _publier(version, cles, sortie) for version in ("0.1.0", "0.2.0")}
     return cles, sortie, journaux
 
@@ -103,15 +121,16 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
     publie = sortie / "bureau" / "0.2.0"
     nom = "telephone-bureau-0.2.0-linux-x86_64"
     deb = "telephone-bureau_0.2.0_amd64.deb"
+    deb13 = "trixie/" + deb
     assert _fichiers(publie) == sorted([nom + ".tar.gz", nom + ".tar.gz.minisig", deb,
-                                        deb + ".minisig"])
+                                        deb + ".minisig", deb13, deb13 + ".minisig"])
     # Each signature holds with the key, and its trusted comment names version and platform.
-    for fichier in (nom + ".tar.gz", deb):
+    for fichier in (nom + ".tar.gz", deb, deb13):
         sortie_v = _executer("minisign", "-V", "-p", cles / "minisign.pub", "-m", publie / fichier)
         (commentaire,) = [l for l in sortie_v.splitlines() if l.startswith("Trusted comment: ")]
         champs = dict(c.split(":", 1) for c in commentaire.split(": ", 1)[1].split("\t"))
         assert (champs["file"], champs["version"], champs["plateforme"]) == (
-            fichier, "0.2.0", "linux-x86_64")
+            pathlib.PurePath(fichier).name, "0.2.0", "linux-x86_64")
 
     manifeste = json.loads((sortie / "bureau" / "latest.json").read_text())
     assert manifeste["version"] == "0.2.0"
@@ -130,31 +149,45 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
         assert f"{nom}/{attendu}" in membres
     assert not any("/etc/" in m or "keyrings" in m for m in membres)
 
-    # The .deb brings the repository and the keyring its sources file names.
-    contenu = _executer("dpkg-deb", "-c", publie / deb)
-    assert "./etc/apt/sources.list.d/telephone-bureau.sources" in contenu
-    assert "./usr/share/keyrings/telephone-bureau.gpg" in contenu
-    sources = _executer("sh", "-c", f"dpkg-deb --fsys-tarfile '{publie / deb}' | "
-                        "tar -xO ./etc/apt/sources.list.d/telephone-bureau.sources")
-    assert [l for l in sources.splitlines() if l and not l.startswith("#")] == [
-        "Types: deb", f"URIs: {SERVEUR}/apt", "Suites: stable", "Components: main",
-        "Signed-By: /usr/share/keyrings/telephone-bureau.gpg"]
+    # Each .deb brings the repository and the keyring its sources file names, and takes its
+    # upgrades from its own release's suite: it links that release's libraries (Debian 12's
+    # ICU 72, Debian 13's ICU 76).
+    for paquet, suite, icu in ((deb, "bookworm", "libicu72"), (deb13, "trixie", "libicu76")):
+        contenu = _executer("dpkg-deb", "-c", publie / paquet)
+        assert "./etc/apt/sources.list.d/telephone-bureau.sources" in contenu
+        assert "./usr/share/keyrings/telephone-bureau.gpg" in contenu
+        sources = _executer("sh", "-c", f"dpkg-deb --fsys-tarfile '{publie / paquet}' | "
+                            "tar -xO ./etc/apt/sources.list.d/telephone-bureau.sources")
+        assert [l for l in sources.splitlines() if l and not l.startswith("#")] == [
+            "Types: deb", f"URIs: {SERVEUR}/apt", f"Suites: {suite}", "Components: main",
+            "Signed-By: /usr/share/keyrings/telephone-bureau.gpg"], paquet
+        assert icu in _executer("dpkg-deb", "-f", publie / paquet, "Depends"), paquet
 
-    # The repository: both releases, an index signed by the repository key.
+    # The repository: both releases in each suite's pool, each index signed by the repository
+    # key. "stable", which installations of earlier releases ask for, is Debian 12's.
     depot = sortie / "apt"
-    assert sorted(p.name for p in (depot / "pool" / "main").iterdir()) == [
-        "telephone-bureau_0.1.0_amd64.deb", deb]
-    _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg",
-              depot / "dists" / "stable" / "InRelease")
-    _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg",
-              depot / "dists" / "stable" / "Release.gpg", depot / "dists" / "stable" / "Release")
-    # Valid 30 days, under the signature: apt notices a mirror frozen on an old index.
-    signe = _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", "--output", "-",
-                      depot / "dists" / "stable" / "InRelease")
-    assert signe == (depot / "dists" / "stable" / "Release").read_text()
-    champs = dict(l.split(": ", 1) for l in signe.splitlines() if not l.startswith(" ") and ": " in l)
-    date, jusqu_a = (email.utils.parsedate_to_datetime(champs[c]) for c in ("Date", "Valid-Until"))
-    assert jusqu_a - date == datetime.timedelta(days=30), champs
+    for pool in (depot / "pool" / "main", depot / "pool" / "trixie" / "main"):
+        assert sorted(p.name for p in pool.iterdir()) == [
+            "telephone-bureau_0.1.0_amd64.deb", deb]
+    for suite, pool in (("bookworm", "pool/main"), ("stable", "pool/main"),
+                        ("trixie", "pool/trixie/main")):
+        index = depot / "dists" / suite
+        _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", index / "InRelease")
+        _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", index / "Release.gpg",
+                  index / "Release")
+        assert f"Suite: {suite}\n" in (index / "Release").read_text()
+        paquets = (index / "main" / "binary-amd64" / "Packages").read_text()
+        assert sorted(l.split(": ", 1)[1] for l in paquets.splitlines()
+                      if l.startswith("Filename: ")) == [
+            f"{pool}/telephone-bureau_0.1.0_amd64.deb", f"{pool}/{deb}"], suite
+        # Valid 30 days, under the signature: apt notices a mirror frozen on an old index.
+        signe = _executer("gpgv", "--keyring", depot / "telephone-bureau.gpg", "--output", "-",
+                          index / "InRelease")
+        assert signe == (index / "Release").read_text()
+        champs = dict(l.split(": ", 1) for l in signe.splitlines()
+                      if not l.startswith(" ") and ": " in l)
+        date, jusqu_a = (email.utils.parsedate_to_datetime(champs[c]) for c in ("Date", "Valid-Until"))
+        assert jusqu_a - date == datetime.timedelta(days=30), champs
 
 
 def test_mauvais_arguments_refuses_avant_toute_construction(tmp_path):
@@ -183,7 +216,8 @@ def test_le_systeme_met_a_jour_le_paquet_et_le_telephone_redemarre_apres_l_appel
         couches = tmp_path / "couches"
         tenue = subprocess.Popen(
             ["unshare", "--mount", "sh", "-c", COUCHES, "couches", str(couches),
-             str(sortie / "bureau" / "0.1.0" / "telephone-bureau_0.1.0_amd64.deb")],
+             str(sortie / "bureau" / "0.1.0" / DOSSIER_PAQUETS[SUITE] /
+                 "telephone-bureau_0.1.0_amd64.deb")],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         a_la_fin.append(lambda: arreter([tenue.pid]))
         assert tenue.stdout.readline().strip() == "pret", tenue.stderr.read()
@@ -231,7 +265,7 @@ def test_le_systeme_met_a_jour_le_paquet_et_le_telephone_redemarre_apres_l_appel
 
         # The update server saw apt, and never the phone's own updater.
         vus = {r.chemin for r in serveur.requetes()}
-        assert any(c.startswith("/apt/dists/stable/") for c in vus), vus
+        assert any(c.startswith(f"/apt/dists/{SUITE}/") for c in vus), vus
         assert not any(c.startswith("/bureau/") for c in vus), vus
     finally:
         arreter_tout(a_la_fin)

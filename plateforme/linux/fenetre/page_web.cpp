@@ -1,6 +1,7 @@
 #include "page_web.h"
 
 #include "moteur_web.h"
+#include "permissions_qt.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -8,20 +9,6 @@
 
 namespace plateforme {
 namespace {
-
-// The names the core's permission policy knows; anything else is refused there.
-std::vector<std::string> fonctions_demandees(QWebEnginePage::Feature fonction) {
-    switch (fonction) {
-    case QWebEnginePage::MediaAudioCapture:
-        return {"micro"};
-    case QWebEnginePage::MediaVideoCapture:
-        return {"camera"};
-    case QWebEnginePage::MediaAudioVideoCapture:
-        return {"micro", "camera"};
-    default:
-        return {"autre"};
-    }
-}
 
 // Chromium's net::ERR_TIMED_OUT, the one network failure among its internal errors.
 constexpr int erreur_delai_depasse = -7;
@@ -69,9 +56,14 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
                 gestionnaires_.nouvelle_fenetre(
                     demande.requestedUrl().toString(QUrl::FullyEncoded).toStdString());
             });
-    // The engine leaves an unanswered request pending forever (getUserMedia would never
-    // settle), so every request gets an answer at once.
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, &PageWeb::permission_demandee);
+    repondre_permissions(*this, [this](const QUrl& origine, const std::vector<std::string>& noms) {
+        const auto texte = origine.toString(QUrl::FullyEncoded).toStdString();
+        bool accordee = true;
+        for (const auto& nom : noms) {
+            accordee = accordee && gestionnaires_.permission(texte, nom);
+        }
+        return accordee;
+    });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         const auto adresse = info.url().toString(QUrl::FullyEncoded).toStdString();
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
@@ -108,16 +100,6 @@ bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool 
 
 QWebEnginePage* PageWeb::createWindow(WebWindowType) {
     return nullptr;
-}
-
-void PageWeb::permission_demandee(const QUrl& origine, Feature fonction) {
-    const auto texte = origine.toString(QUrl::FullyEncoded).toStdString();
-    bool accordee = true;
-    for (const auto& nom : fonctions_demandees(fonction)) {
-        accordee = accordee && gestionnaires_.permission(texte, nom);
-    }
-    setFeaturePermission(origine, fonction,
-                         accordee ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 
 } // namespace plateforme

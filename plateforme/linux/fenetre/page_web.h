@@ -20,8 +20,6 @@ protected:
     QWebEnginePage* createWindow(WebWindowType genre) override;
 
 private:
-    void permission_demandee(const QUrl& origine, Feature fonction);
-
     const coque::GestionnairesFenetre& gestionnaires_;
 };
 
