@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the phone needs on Debian 12. Packages already
-# present are skipped; nothing is downloaded when everything is there.
+# Installs what the phone needs on Debian 12, by purpose: with no argument what building and
+# running it needs (scripts/lancer.sh); with "tests", also what the tests need (scripts/tests.sh).
+# Packages already present are skipped; nothing is downloaded when everything is there.
 set -euo pipefail
+case "${1:-}" in
+  "" | tests) ;;
+  *) echo "usage: $0 [tests]" >&2; exit 2 ;;
+esac
 
 paquets=(
   # build
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-qpa-plugins qt6-webengine-dev libxcb1-dev libsodium-dev libicu-dev libpng-dev nlohmann-json3-dev
+  # Qt's Wayland platform (a dependency of the package); xdg-open, the path by which the program
+  # hands addresses to the desktop's default programs
+  qt6-wayland xdg-utils
+  # a run without a display: X server, session bus, GL
+  xvfb xauth dbus libgl1-mesa-dri
+)
+paquets_tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-16
   # the scripts' linters (ESLint comes from npm: scripts/lint)
   shellcheck pyflakes3
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev
-  # headless runs: X server, session bus, GL, the engine's certificate store
-  xvfb xauth dbus libgl1-mesa-dri libnss3-tools
-  # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager,
-  # xdg-open (the path by which the program hands addresses to the desktop's default programs)
-  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-pytest python3-dbus python3-gi xdg-utils
-  iproute2 util-linux xdg-utils desktop-file-utils appstream
-  # Wayland: Qt's Wayland platform (a dependency of the package); the end-to-end tests' Wayland
-  # compositor (sway, headless) and its screenshots (grim)
-  qt6-wayland sway grim
+  # the engine's certificate store, for the test CA
+  libnss3-tools
+  # end-to-end fixtures: test CA and servers, signatures, screenshots, input, window manager
+  openssl minisign imagemagick xdotool x11-utils openbox python3 python3-pytest python3-dbus python3-gi
+  iproute2 util-linux desktop-file-utils appstream
+  # the end-to-end tests' Wayland compositor (sway, headless) and its screenshots (grim)
+  sway grim
   # page tests in Debian's Chromium; real calls: the test operator (Kamailio over secure
   # WebSocket) and Chromium as the far end
   chromium kamailio kamailio-tls-modules kamailio-websocket-modules
@@ -39,9 +49,13 @@ paquets=(
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
   # during a call: a real sound server (its null sink, pactl to read the engine's streams) and
-  # real MPRIS media players playing a generated tone
-  pulseaudio pulseaudio-utils mpv mpv-mpris
+  # real MPRIS media players playing a generated tone; the desktop portal whose Inhibit keeps
+  # the session awake, with its GTK backend
+  pulseaudio pulseaudio-utils mpv mpv-mpris xdg-desktop-portal xdg-desktop-portal-gtk
 )
+if [ "${1:-}" = tests ]; then
+  paquets+=("${paquets_tests[@]}")
+fi
 # dbus-x11 is deliberately absent: with DISPLAY set it lets a stray session bus autolaunch.
 
 manquants=()
@@ -50,7 +64,8 @@ for p in "${paquets[@]}"; do
     manquants+=("$p")
   fi
 done
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+# npm: the tests' page driver, linter and SIP library.
+if [ "${1:-}" = tests ] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   manquants+=(nodejs npm)
 fi
 

@@ -5,8 +5,8 @@ set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 source "$racine/scripts/commun.sh"
 "$racine/scripts/dependances.sh"
-# The test command's build, of which only the program is built here.
-cmake --preset programme -S "$racine" >/dev/null
+# The test command's build folder, without the tests (their libraries are the test command's).
+cmake --preset lancement -S "$racine" >/dev/null
 cmake --build "$racine/build" --target telephone-bureau
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -8,7 +8,7 @@ set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine" || exit 1
 source "$racine/scripts/commun.sh"
-"$racine/scripts/dependances.sh" || { echo "0 tests passed, 1 failed (dependencies)"; exit 1; }
+"$racine/scripts/dependances.sh" tests || { echo "0 tests passed, 1 failed (dependencies)"; exit 1; }
 
 rapports="$racine/build-rapports"
 rm -rf "$rapports" && mkdir -p "$rapports"
