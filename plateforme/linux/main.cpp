@@ -4,6 +4,7 @@
 #include "bus/surveillance_bus.h"
 #include "coque/application.h"
 #include "coque/ligne_commande.h"
+#include "fenetre/confirmation_qt.h"
 #include "fenetre/fenetre_qt.h"
 #include "fenetre/icone_application.h"
 #include "fenetre/jeton_activation.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[]) {
         QByteArray::fromStdString(std::string(logique::origines_coque::schema_ipc)), pont);
 
     plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
+    plateforme::ConfirmationQt confirmation(fenetre);
     plateforme::ZoneSni zone;
 
     coque::Application coque_application({
@@ -99,6 +101,7 @@ int main(int argc, char* argv[]) {
         .executeur = executeur,
         .processus = processus,
         .installateur = installateur,
+        .confirmation = confirmation,
         .icones_application = plateforme::images_icone_application(),
     });
     instance.sur_seconde_instance(
