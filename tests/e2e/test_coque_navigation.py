@@ -1,6 +1,7 @@
-"""Where the web view's navigations go: the instance stays inside, other sites and mail go to the
-desktop's default programs, call links dial, the rest is refused; a sign-in elsewhere may run
-inside for a while."""
+"""Where the web view's navigations go: the instance stays inside, other sites and mail that the
+user clicks go to the desktop's default programs, call links the user clicks dial (after a
+question when a frame of another site showed them), the rest is refused; a sign-in elsewhere
+that the instance starts may run inside for a while."""
 
 import json
 import os
@@ -10,7 +11,8 @@ import urllib.parse
 import pytest
 
 from harnais.attente import attendre
-from harnais.clic import cliquer_lien
+from harnais.clic import (cliquer_lien, couvrir_d_un_cadre, question, questions_ouvertes,
+                          repondre_question)
 from harnais.devtools import Inspecteur
 
 # Follows a link the way a user's click does (a new-window target when asked).
@@ -140,7 +142,8 @@ def test_les_liens_d_appel_composent_ou_sont_refuses(programme, utilisateur, ins
     lance = programme.lancer()
     instance.attendre_chargement()
 
-    suivre(instance, "tel:+33-1-23-45-67-89")
+    # Clicked on the instance's own page: dialled with no question.
+    cliquer_lien(lance, instance, "tel:+33-1-23-45-67-89")
     lance.attendre_journal(r"^lien d'appel reçu$")
     instance.attendre_evenement({"type": "composer"})
     assert instance.invoquer("bureau_numero") == (True, "+33123456789")
@@ -151,10 +154,11 @@ def test_les_liens_d_appel_composent_ou_sont_refuses(programme, utilisateur, ins
     lance.attendre_journal(r"^lien d'appel reçu$", apres=avant)
     instance.attendre_evenement({"type": "composer"}, apres=1)
     assert instance.invoquer("bureau_numero") == (True, "0123456789")
+    assert questions_ouvertes(lance) == []
 
     for lien, schema in [("tel:", "tel"), ("callto:personne", "callto")]:
         avant = len(utilisateur.journal())
-        suivre(instance, lien)
+        cliquer_lien(lance, instance, lien)
         ligne = lance.attendre_journal(r"^navigation refusée", apres=avant)
         assert ligne.message == f"navigation refusée ({schema})"
     assert instance.invoquer("bureau_numero") == (True, None)
@@ -163,6 +167,40 @@ def test_les_liens_d_appel_composent_ou_sont_refuses(programme, utilisateur, ins
     assert navigateur.ouvertes() == []
     # Numbers never reach the log.
     assert not any(c in m for m in utilisateur.messages() for c in ("0123456789", "33123456789"))
+
+
+@pytest.mark.parametrize("facon", ["lien", "_top", "nouvelle"])
+def test_un_lien_d_appel_d_un_cadre_demande_avant_de_composer(
+        programme, utilisateur, instance, instances, facon):
+    """A call link the user clicks in a frame of another site asks first, in the program's own
+    dialog: "Annuler" dials nothing, "Appeler" dials the number as shown."""
+    autre = instances("autre.exemple.test")
+    utilisateur.configurer(instance, marque="Exemple Télécom")
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    couvrir_d_un_cadre(instance, autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    # A link of the frame that navigates the frame itself, the top document, or a new window.
+    cible = {"lien": "lien", "_top": "lien", "nouvelle": "nouvelle"}[facon]
+    montrer = f"document.addEventListener('click', (e) => {{ const a = e.target.closest('a'); " \
+              f"if (a && {json.dumps(facon)} === '_top') a.target = '_top'; }}, true);"
+    for reponse in ("annuler", "appeler"):
+        avant = len(utilisateur.journal())
+        autre.executer_script(montrer, role="cadre")
+        cliquer_lien(lance, autre, "tel:*21*0899%23", cible, role="cadre")
+        lance.attendre_journal(r"^lien d'appel d'un cadre : question posée$", apres=avant)
+        _, etat = question(lance)
+        assert etat.titre == "Appeler ce numéro ?"
+        # Nothing waits while the question is on screen.
+        assert instance.invoquer("bureau_numero") == (True, None)
+        repondre_question(lance, reponse)
+        attendre(lambda: questions_ouvertes(lance) == [], 10, "la question fermée")
+    lance.attendre_journal(r"^lien d'appel reçu$")
+    assert "lien d'appel annulé" in utilisateur.messages()
+    instance.attendre_evenement({"type": "composer"})
+    assert instance.invoquer("bureau_numero") == (True, "*21*0899#")
+    assert utilisateur.messages().count("lien d'appel reçu") == 1
+    assert len(instance.chargements()) == 1
 
 
 def test_une_connexion_chez_un_autre_site_reste_dans_la_fenetre_le_temps_de_revenir(
