@@ -6,14 +6,16 @@ that the instance starts may run inside for a while."""
 import json
 import os
 import pathlib
+import time
 import urllib.parse
 
 import pytest
 
 from harnais.attente import attendre
 from harnais.clic import (cliquer_lien, couvrir_d_un_cadre, question, questions_ouvertes,
-                          repondre_question)
+                          repondre_question, script_couvrir)
 from harnais.devtools import Inspecteur
+from harnais.instance import Reponse
 
 # Follows a link the way a user's click does (a new-window target when asked).
 SUIVRE = """
@@ -65,7 +67,19 @@ def navigateur(utilisateur):
 
 
 def suivre(instance, adresse, nouvelle_fenetre=False):
+    """A script's navigation (a click that a script makes counts as none)."""
     instance.executer_script(SUIVRE % (json.dumps(adresse), json.dumps(nouvelle_fenetre)))
+
+
+# The desktop gets one address every two seconds at most.
+INTERVALLE_SORTIES = 2.1
+
+
+def ouvrir_dehors(lance, page, navigateur, adresse, facon="lien", role="principal"):
+    """A real click on a link to `adresse`, which the browser (or mail program) gets."""
+    cliquer_lien(lance, page, adresse, facon, role=role)
+    navigateur.attendre(adresse)
+    time.sleep(INTERVALLE_SORTIES)
 
 
 def _avec_retour(instance, base, vers=None):
@@ -84,23 +98,19 @@ def test_les_adresses_d_ailleurs_s_ouvrent_dehors_et_la_page_reste(
     instance.attendre_chargement()
 
     dehors = [
-        (autre.origine + "/test/page?titre=Ailleurs", False),
-        ("https://portail.exemple.test:8443/test/page", False),
-        ("http://portail.exemple.test/test/page", False),
-        ("mailto:marie@exemple.test?subject=Bonjour", False),
+        (autre.origine + "/test/page?titre=Ailleurs", "lien"),
+        ("https://portail.exemple.test:8443/test/page", "lien"),
+        ("http://portail.exemple.test/test/page", "lien"),
+        ("mailto:marie@exemple.test?subject=Bonjour", "lien"),
         # A redirect_uri towards another site than the instance opens no sign-in window.
-        (_avec_retour(instance, autre.origine + "/test/page", "https://connexion.exemple.test/"), False),
+        (_avec_retour(instance, autre.origine + "/test/page", "https://connexion.exemple.test/"), "lien"),
         # A new window the user clicks, even of the instance itself, goes to the browser.
         (instance.adresse_telephone + "?fenetre=1", "nouvelle"),
         (autre.origine + "/test/page?cible=nouvelle", "nouvelle"),
         (instance.adresse_telephone + "?fenetre=2", "window.open"),
     ]
-    for adresse, nouvelle_fenetre in dehors:
-        if nouvelle_fenetre:
-            cliquer_lien(lance, instance, adresse, nouvelle_fenetre)
-        else:
-            suivre(instance, adresse)
-        navigateur.attendre(adresse)
+    for adresse, facon in dehors:
+        ouvrir_dehors(lance, instance, navigateur, adresse, facon)
         # Still the same page, answering.
         assert instance.executer_script("return location.href;") == instance.adresse_telephone
     assert navigateur.ouvertes() == [adresse for adresse, _ in dehors]
@@ -114,10 +124,9 @@ def test_les_adresses_d_ailleurs_s_ouvrent_dehors_et_la_page_reste(
     autre.attendre_chargement(role="cadre")
     suivre_cadre = SUIVRE % (json.dumps("mailto:cadre@exemple.test"), "false")
     autre.executer_script(suivre_cadre, role="cadre")
-    suivre(instance, "mailto:page@exemple.test")
-    navigateur.attendre("mailto:page@exemple.test")
+    ouvrir_dehors(lance, instance, navigateur, "mailto:page@exemple.test")
     assert "mailto:cadre@exemple.test" not in navigateur.ouvertes()
-    dehors.append(("mailto:page@exemple.test", False))
+    dehors.append(("mailto:page@exemple.test", "lien"))
 
     # The instance under another path stays inside.
     ailleurs_chez_soi = instance.origine + "/test/page?titre=Annuaire"
@@ -129,10 +138,11 @@ def test_les_adresses_d_ailleurs_s_ouvrent_dehors_et_la_page_reste(
 
 def test_avant_la_mise_en_service_un_lien_s_ouvre_dehors(programme, navigateur):
     inspecteur = Inspecteur()
-    programme.lancer(env=inspecteur.env())
+    lance = programme.lancer(env=inspecteur.env())
     page = inspecteur.attendre_chargement("coque://local/index.html")
     adresse = "https://portail.exemple.test/aide"
-    inspecteur.evaluer(page, "(() => {" + SUIVRE % (json.dumps(adresse), "false") + "})()")
+    inspecteur.evaluer(page, "(() => {" + script_couvrir(adresse) + "})()")
+    lance.fenetre().cliquer_au_centre()
     navigateur.attendre(adresse)
     assert inspecteur.evaluer(page, "location.href") == "coque://local/index.html"
 
@@ -208,12 +218,12 @@ def test_une_connexion_chez_un_autre_site_reste_dans_la_fenetre_le_temps_de_reve
     autre = instances("autre.exemple.test")
     connexion = instances("connexion.exemple.test")
     utilisateur.configurer(instance, marque="Exemple Télécom")
-    programme.lancer()
+    lance = programme.lancer()
     instance.attendre_chargement()
 
-    # The instance sends the user to sign in elsewhere, with the way back in redirect_uri.
+    # The instance's page shows a link to sign in elsewhere, with the way back in redirect_uri.
     depart = _avec_retour(instance, autre.origine + "/test/page")
-    suivre(instance, depart)
+    cliquer_lien(lance, instance, depart)
     assert autre.attendre_chargement()["href"] == depart
     # During the sign-in any https site may follow inside.
     suivre(autre, connexion.origine + "/test/page?etape=2")
@@ -221,17 +231,21 @@ def test_une_connexion_chez_un_autre_site_reste_dans_la_fenetre_le_temps_de_reve
     # Back home: the window closes.
     suivre(connexion, instance.adresse_telephone + "?code=abc")
     assert instance.attendre_chargement(apres=1)["href"] == instance.adresse_telephone + "?code=abc"
-    suivre(instance, connexion.origine + "/test/page?etape=3")
-    navigateur.attendre(connexion.origine + "/test/page?etape=3")
+    ouvrir_dehors(lance, instance, navigateur, connexion.origine + "/test/page?etape=3")
 
-    # Plain http never enters, and leaving that way closes the window as well.
-    suivre(instance, depart)
-    autre.attendre_chargement(apres=1)
+    # The instance's server may send the user there too.
+    instance.definir("/connexion", Reponse.redirection(depart))
+    suivre(instance, instance.origine + "/connexion")
+    assert autre.attendre_chargement(apres=1)["href"] == depart
+    # A page shown in the window hands nothing to the desktop, and leaving that way closes the
+    # window as well.
+    avant = len(utilisateur.journal())
     suivre(autre, "http://connexion.exemple.test/test/page")
-    navigateur.attendre("http://connexion.exemple.test/test/page")
+    ligne = lance.attendre_journal(r"^ouverture dans le navigateur refusée", apres=avant)
+    assert ligne.message == "ouverture dans le navigateur refusée : page hors de l'instance"
+    avant = len(utilisateur.journal())
     suivre(autre, connexion.origine + "/test/page?etape=4")
-    navigateur.attendre(connexion.origine + "/test/page?etape=4")
+    lance.attendre_journal(r"^ouverture dans le navigateur refusée : page hors de l'instance$",
+                           apres=avant)
     assert len(connexion.chargements()) == 1
-    assert navigateur.ouvertes() == [connexion.origine + "/test/page?etape=3",
-                                     "http://connexion.exemple.test/test/page",
-                                     connexion.origine + "/test/page?etape=4"]
+    assert navigateur.ouvertes() == [connexion.origine + "/test/page?etape=3"]

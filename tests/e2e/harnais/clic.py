@@ -20,9 +20,15 @@ document.body.appendChild(lien);
 """
 
 
+def script_couvrir(adresse, facon="lien"):
+    """The script that shows the link over the whole view, for pages the harness reaches
+    otherwise (the first-run page, through the inspector)."""
+    return _COUVRIR % (json.dumps(adresse), json.dumps(facon))
+
+
 def cliquer_lien(lance, page, adresse, facon="lien", role="principal"):
     """Shows the link in `page` (a test instance's page, see harnais.instance) and clicks it."""
-    page.executer_script(_COUVRIR % (json.dumps(adresse), json.dumps(facon)), role=role)
+    page.executer_script(script_couvrir(adresse, facon), role=role)
     lance.fenetre().cliquer_au_centre()
 
 
