@@ -40,7 +40,8 @@ std::string ligne_refus(const logique::DecisionNavigation& decision) {
 void Application::clic_signale(const ClicSignale& clic) {
     const auto maintenant = f_.horloge.millisecondes_monotones();
     etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
-        logique::noter_clic(navigation, clic.adresse, logique::normaliser_origine(clic.origine),
+        logique::noter_clic(navigation, clic.adresse,
+                            {logique::normaliser_origine(clic.origine), clic.document_haut},
                             maintenant);
     });
 }

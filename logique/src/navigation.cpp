@@ -44,13 +44,15 @@ std::string schema_ecrit(std::string_view texte) {
     return {};
 }
 
+// A click in the instance's own top document: the one place whose links are the instance's.
 bool clic_de_l_instance(const EtatNavigation& etat, const ContexteNavigation& contexte) {
-    return etat.instance && contexte.clic && *contexte.clic == origine_instance(*etat.instance);
+    return etat.instance && contexte.clic && contexte.clic->document_haut &&
+           contexte.clic->origine == origine_instance(*etat.instance);
 }
 
 // A call link dials only for a click of the user on the instance's page: at once when the
-// click was in a document of the instance's origin, after a question when it was in a frame of
-// another. Nothing else dials, and nothing waits while another page is shown.
+// click was in its top document, after a question when it was in a frame. Nothing else dials,
+// and nothing waits while another page is shown.
 DecisionNavigation decider_lien_appel(const EtatNavigation& etat, std::string_view adresse,
                                       const ContexteNavigation& contexte) {
     auto numero = lire_lien_appel(adresse);
@@ -181,7 +183,7 @@ std::optional<std::string> cle_lien(std::string_view adresse) {
     return url ? std::optional(serialiser_url(*url)) : std::nullopt;
 }
 
-void noter_clic(EtatNavigation& etat, std::string_view adresse, std::string origine,
+void noter_clic(EtatNavigation& etat, std::string_view adresse, ClicVu vu,
                 std::int64_t maintenant) {
     auto cle = cle_lien(adresse);
     if (!cle) {
@@ -190,11 +192,11 @@ void noter_clic(EtatNavigation& etat, std::string_view adresse, std::string orig
     if (etat.clics.size() >= clics_retenus) {
         etat.clics.erase(etat.clics.begin());
     }
-    etat.clics.push_back({std::move(*cle), std::move(origine), maintenant});
+    etat.clics.push_back({std::move(*cle), std::move(vu), maintenant});
 }
 
-std::optional<std::string> prendre_clic(EtatNavigation& etat, std::string_view adresse,
-                                        std::int64_t maintenant) {
+std::optional<ClicVu> prendre_clic(EtatNavigation& etat, std::string_view adresse,
+                                   std::int64_t maintenant) {
     std::erase_if(etat.clics, [&](const ClicLien& clic) {
         return maintenant < clic.instant || maintenant - clic.instant > validite_clic;
     });
@@ -204,9 +206,9 @@ std::optional<std::string> prendre_clic(EtatNavigation& etat, std::string_view a
     }
     for (auto it = etat.clics.rbegin(); it != etat.clics.rend(); ++it) {
         if (it->cle == *cle) {
-            auto origine = std::move(it->origine);
+            auto vu = std::move(it->vu);
             etat.clics.erase(std::next(it).base());
-            return origine;
+            return vu;
         }
     }
     return std::nullopt;

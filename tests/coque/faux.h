@@ -109,9 +109,9 @@ public:
     void installer_clics(std::function<void(coque::ClicSignale)> g) override {
         clics = std::move(g);
     }
-    // The user clicks a link to `adresse` in a document of `origine`.
-    void cliquer(const std::string& origine, const std::string& adresse) {
-        clics({origine, adresse});
+    // The user clicks a link to `adresse` in a document of `origine`: the top one, or a frame.
+    void cliquer(const std::string& origine, const std::string& adresse, bool haut = true) {
+        clics({origine, adresse, haut});
     }
 
     // Calls a command as a document of `origine` would and returns the answer.

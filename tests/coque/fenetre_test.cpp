@@ -317,7 +317,7 @@ TEST_F(FenetreTest, SansClicNiDepuisAilleursRienNeComposeNiNeSort) {
 TEST_F(FenetreTest, UnLienDAppelDUnCadreDemandeAvantDeComposer) {
     demarrer(R"({"instance": "https://portail.exemple.fr"})");
     const auto cadre = [&](const std::string& adresse, bool cadre_principal) {
-        bureau.pont.cliquer("https://chat.exemple.org", adresse);
+        bureau.pont.cliquer("https://chat.exemple.org", adresse, false);
         EXPECT_FALSE(bureau.fenetre.gestionnaires.navigation({adresse, cadre_principal}));
     };
     cadre("tel:*21*0899%23", false);
@@ -343,11 +343,18 @@ TEST_F(FenetreTest, UnLienDAppelDUnCadreDemandeAvantDeComposer) {
 
     // Left for another site while the question was on screen: nothing waits.
     app().etat().numero_en_attente.ecrire(std::nullopt);
-    bureau.pont.cliquer("https://chat.exemple.org", "tel:0612345678");
+    bureau.pont.cliquer("https://chat.exemple.org", "tel:0612345678", false);
     bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
     bureau.fenetre.adresse = "https://sso.exemple.com/";
     bureau.confirmation.repondre(true);
     EXPECT_FALSE(app().etat().numero_en_attente.lire());
+
+    // A frame of the instance's own origin is still a frame: it asks too.
+    bureau.fenetre.adresse = "https://portail.exemple.fr/";
+    bureau.pont.cliquer(instance_fr, "tel:0612345678", false);
+    EXPECT_FALSE(bureau.fenetre.gestionnaires.navigation({"tel:0612345678", false}));
+    ASSERT_EQ(bureau.confirmation.questions.size(), 1u);
+    bureau.confirmation.repondre(false);
 
     // In English, the question's buttons are in English.
     bureau.fenetre.adresse = "https://portail.exemple.fr/";

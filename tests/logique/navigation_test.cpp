@@ -15,6 +15,7 @@ void PrintTo(const DecisionNavigation& d, std::ostream* os) {
 
 namespace {
 
+using logique::ClicVu;
 using logique::ContexteNavigation;
 using logique::DecisionNavigation;
 using logique::GenreDecision;
@@ -37,7 +38,8 @@ constexpr std::string_view origine = "https://portail.example.com";
 constexpr std::string_view cadre = "https://chat.example.org";
 // A link the user clicked on the instance's own page: what every navigation of the first tables
 // is, unless its case says otherwise.
-const ContexteNavigation clic_instance{PageHaute::instance, true, false, std::string(origine)};
+const ContexteNavigation clic_instance{PageHaute::instance, true, false,
+                                       ClicVu{std::string(origine), true}};
 
 constexpr std::int64_t t0 = 1'750'000'000;
 
@@ -109,7 +111,7 @@ TEST_F(Navigation, AvantToutReglageLeWebVaAuNavigateur) {
     EXPECT_EQ(decider("javascript:x"), refuser("javascript"));
     EXPECT_EQ(etat.echeance_redirection, t0 + 100);
     // The first-run page is not the instance: a call link clicked there dials nothing.
-    const ContexteNavigation premiere{PageHaute::coque, true, false, "coque://local"};
+    const ContexteNavigation premiere{PageHaute::coque, true, false, ClicVu{"coque://local", true}};
     EXPECT_EQ(decider("tel:112", t0, premiere), refuser("tel", Refus::appel_hors_instance));
     EXPECT_EQ(decider("https://aide.example/", t0, premiere), ouvrir_dehors);
 }
@@ -217,7 +219,7 @@ TEST(NavigationNouvelleFenetre, JamaisDeSecondeFenetre) {
         // Asked by a page that is not the instance's, nothing dials and nothing leaves.
         ContexteNavigation ailleurs = clic_instance;
         ailleurs.page = PageHaute::etrangere;
-        ailleurs.clic = "https://sso.example.net";
+        ailleurs.clic = ClicVu{"https://sso.example.net", true};
         const auto obtenue = logique::decider_nouvelle_fenetre(etat, c.adresse, ailleurs);
         if (c.attendue.genre == GenreDecision::refuser) {
             EXPECT_EQ(obtenue, c.attendue) << c.adresse;
@@ -233,7 +235,9 @@ TEST(NavigationNouvelleFenetre, JamaisDeSecondeFenetre) {
 // Who asked for a call link decides whether it dials, asks first or is refused; the same rules
 // for a navigation of the page, of a frame, and a new window.
 TEST_F(Navigation, LiensDAppelSelonQuiLesDemande) {
-    const std::optional<std::string> de_l_instance{origine}, du_cadre{cadre}, aucun;
+    const std::optional<ClicVu> de_l_instance{{std::string(origine), true}},
+        cadre_de_l_instance{{std::string(origine), false}}, du_cadre{{std::string(cadre), false}},
+        aucun;
     const struct {
         const char* quoi;
         ContexteNavigation contexte;
@@ -242,16 +246,22 @@ TEST_F(Navigation, LiensDAppelSelonQuiLesDemande) {
         {"clic sur la page de l'instance",
          {PageHaute::instance, true, false, de_l_instance},
          composer("*21*0899")},
+        // Only the top document's links are the instance's own; its frames' are asked about.
         {"clic dans un cadre de l'instance",
-         {PageHaute::instance, false, false, de_l_instance},
-         composer("*21*0899")},
+         {PageHaute::instance, false, false, cadre_de_l_instance},
+         confirmer("*21*0899")},
+        {"clic dans un cadre de l'instance, cible _top",
+         {PageHaute::instance, true, false, cadre_de_l_instance},
+         confirmer("*21*0899")},
         {"clic dans un cadre d'ailleurs, cible _top",
          {PageHaute::instance, true, false, du_cadre},
          confirmer("*21*0899")},
         {"clic dans un cadre d'ailleurs",
          {PageHaute::instance, false, false, du_cadre},
          confirmer("*21*0899")},
-        {"cadre opaque", {PageHaute::instance, false, false, "null"}, confirmer("*21*0899")},
+        {"cadre opaque",
+         {PageHaute::instance, false, false, ClicVu{"null", false}},
+         confirmer("*21*0899")},
         {"script de la page",
          {PageHaute::instance, true, false, aucun},
          refuser("tel", Refus::appel_sans_clic)},
@@ -262,13 +272,13 @@ TEST_F(Navigation, LiensDAppelSelonQuiLesDemande) {
          {PageHaute::instance, true, true, de_l_instance},
          refuser("tel", Refus::appel_sans_clic)},
         {"page de connexion",
-         {PageHaute::etrangere, true, false, "https://sso.example.net"},
+         {PageHaute::etrangere, true, false, ClicVu{"https://sso.example.net", true}},
          refuser("tel", Refus::appel_hors_instance)},
         {"page d'ailleurs, clic se disant de l'instance",
          {PageHaute::etrangere, true, false, de_l_instance},
          refuser("tel", Refus::appel_hors_instance)},
         {"première page",
-         {PageHaute::coque, true, false, "coque://local"},
+         {PageHaute::coque, true, false, ClicVu{"coque://local", true}},
          refuser("tel", Refus::appel_hors_instance)},
     };
     for (const auto& c : cas) {
@@ -294,17 +304,19 @@ TEST_F(Navigation, SortiesSelonQuiLesDemande) {
         ContexteNavigation contexte;
         std::optional<Refus> refus; // nothing: opened outside
     } cas[] = {
-        {"clic sur la page", {PageHaute::instance, true, false, std::string(origine)}, {}},
-        {"clic dans un cadre d'ailleurs",
-         {PageHaute::instance, true, false, std::string(cadre)},
+        {"clic sur la page",
+         {PageHaute::instance, true, false, ClicVu{std::string(origine), true}},
          {}},
-        {"première page", {PageHaute::coque, true, false, "coque://local"}, {}},
+        {"clic dans un cadre d'ailleurs",
+         {PageHaute::instance, true, false, ClicVu{std::string(cadre), false}},
+         {}},
+        {"première page", {PageHaute::coque, true, false, ClicVu{"coque://local", true}}, {}},
         {"script", {PageHaute::instance, true, false, std::nullopt}, Refus::sortie_sans_clic},
         {"redirection",
-         {PageHaute::instance, true, true, std::string(origine)},
+         {PageHaute::instance, true, true, ClicVu{std::string(origine), true}},
          Refus::sortie_sans_clic},
         {"page d'ailleurs",
-         {PageHaute::etrangere, true, false, "https://sso.example.net"},
+         {PageHaute::etrangere, true, false, ClicVu{"https://sso.example.net", true}},
          Refus::sortie_hors_instance},
     };
     for (const auto adresse : {"https://autre.example/", "mailto:x@example.org"}) {
@@ -323,12 +335,16 @@ TEST_F(Navigation, SortiesSelonQuiLesDemande) {
 // server) and lasts 600 seconds from then, whatever the pages shown in it ask.
 TEST_F(Navigation, LaFenetreDeConnexionAppartientALInstance) {
     const ContexteNavigation sans_clic{PageHaute::instance, true, false, std::nullopt};
-    const ContexteNavigation cadre_d_ailleurs{PageHaute::instance, true, false, std::string(cadre)};
+    const ContexteNavigation cadre_d_ailleurs{PageHaute::instance, true, false,
+                                              ClicVu{std::string(cadre), false}};
+    const ContexteNavigation cadre_de_l_instance{PageHaute::instance, true, false,
+                                                 ClicVu{std::string(origine), false}};
     const ContexteNavigation depuis_connexion{PageHaute::etrangere, true, false,
-                                              "https://connexion.example.net"};
+                                              ClicVu{"https://connexion.example.net", true}};
     const ContexteNavigation redirection{PageHaute::instance, true, true, std::nullopt};
     // Neither a script, a frame's click nor another site opens it.
-    for (const auto& contexte : {sans_clic, cadre_d_ailleurs, depuis_connexion}) {
+    for (const auto& contexte :
+         {sans_clic, cadre_d_ailleurs, cadre_de_l_instance, depuis_connexion}) {
         EXPECT_NE(decider(connexion, t0, contexte), autoriser);
         EXPECT_FALSE(etat.echeance_redirection);
     }
@@ -355,28 +371,30 @@ TEST_F(Navigation, LaFenetreDeConnexionAppartientALInstance) {
 TEST(ClicsSignales, UnClicVautPourUneNavigationVersSonAdresse) {
     logique::EtatNavigation etat;
     constexpr std::int64_t ms = 5'000'000;
-    logique::noter_clic(etat, "tel:+33-1-23", "https://a.example", ms);
-    logique::noter_clic(etat, "https://b.example/x?y#z", "https://b.example", ms);
-    logique::noter_clic(etat, "pas une adresse", "https://c.example", ms);
+    logique::noter_clic(etat, "tel:+33-1-23", {"https://a.example", true}, ms);
+    logique::noter_clic(etat, "https://b.example/x?y#z", {"https://b.example", false}, ms);
+    logique::noter_clic(etat, "pas une adresse", {"https://c.example", true}, ms);
     EXPECT_EQ(etat.clics.size(), 2u);
     // Compared as read: the number of a call link, the address as the parser writes it.
-    EXPECT_EQ(logique::prendre_clic(etat, "TEL:+33123", ms + 10), "https://a.example");
+    EXPECT_EQ(logique::prendre_clic(etat, "TEL:+33123", ms + 10),
+              (ClicVu{"https://a.example", true}));
     EXPECT_EQ(logique::prendre_clic(etat, "tel:+33123", ms + 10), std::nullopt); // used up
     EXPECT_EQ(logique::prendre_clic(etat, "https://b.example/y", ms + 10), std::nullopt);
     EXPECT_EQ(logique::prendre_clic(etat, "HTTPS://B.example:443/x?y#z", ms + 2000),
-              "https://b.example");
+              (ClicVu{"https://b.example", false}));
     // Past its time, or from a clock that went back, a click stands for nothing.
-    logique::noter_clic(etat, "tel:1", "https://a.example", ms);
+    logique::noter_clic(etat, "tel:1", {"https://a.example", true}, ms);
     EXPECT_EQ(logique::prendre_clic(etat, "tel:1", ms + 2001), std::nullopt);
-    logique::noter_clic(etat, "tel:1", "https://a.example", ms);
+    logique::noter_clic(etat, "tel:1", {"https://a.example", true}, ms);
     EXPECT_EQ(logique::prendre_clic(etat, "tel:1", ms - 1), std::nullopt);
     EXPECT_TRUE(etat.clics.empty());
     // The most recent click on an address wins; only the last few are kept.
     for (int i = 0; i < 12; ++i) {
-        logique::noter_clic(etat, "tel:2", "https://" + std::to_string(i) + ".example", ms);
+        logique::noter_clic(etat, "tel:2",
+                            {"https://" + std::to_string(i) + ".example", i % 2 == 0}, ms);
     }
     EXPECT_EQ(etat.clics.size(), logique::clics_retenus);
-    EXPECT_EQ(logique::prendre_clic(etat, "tel:2", ms), "https://11.example");
+    EXPECT_EQ(logique::prendre_clic(etat, "tel:2", ms), (ClicVu{"https://11.example", false}));
 }
 
 TEST(ClicsSignales, UneSortieToutesLesDeuxSecondes) {

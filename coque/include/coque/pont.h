@@ -30,8 +30,9 @@ struct AppelPont {
 // A real click of the user on a link (not one a script made), reported by the shell's own
 // script, which runs apart from the page's in every frame, before the navigation it causes.
 struct ClicSignale {
-    std::string origine; // serialised origin of the clicked document, as the engine gives it
-    std::string adresse; // the link's address
+    std::string origine;        // serialised origin of the clicked document, as the engine gives it
+    std::string adresse;        // the link's address
+    bool document_haut = false; // the top document got the click, not a frame
 };
 
 class Pont {

@@ -14,9 +14,15 @@ namespace logique {
 
 // A real click on a link (the engine's isTrusted), reported by the shell's own script in the
 // document that got it.
+struct ClicVu {
+    std::string origine; // the clicking document's origin, normalised (acces_pont.h)
+    bool document_haut;  // the top document (not a frame) got the click
+    friend bool operator==(const ClicVu&, const ClicVu&) = default;
+};
+
 struct ClicLien {
-    std::string cle;      // the link's address as cle_lien reads it
-    std::string origine;  // the clicking document's origin, normalised (acces_pont.h)
+    std::string cle; // the link's address as cle_lien reads it
+    ClicVu vu;
     std::int64_t instant; // monotonic milliseconds
 };
 
@@ -52,9 +58,9 @@ struct ContexteNavigation {
     bool cadre_principal = true;
     // A server's redirect of the navigation in progress: no click stands for it.
     bool redirection = false;
-    // The origin of the document whose click on a link to this very address was reported;
-    // nothing when the navigation followed no such click.
-    std::optional<std::string> clic;
+    // The document whose click on a link to this very address was reported; nothing when the
+    // navigation followed no such click.
+    std::optional<ClicVu> clic;
 };
 
 enum class GenreDecision { autoriser, ouvrir_dehors, composer, confirmer, refuser };
@@ -83,13 +89,12 @@ struct DecisionNavigation {
 [[nodiscard]] std::optional<std::string> cle_lien(std::string_view adresse);
 
 // Records a reported click at `maintenant` (monotonic milliseconds).
-void noter_clic(EtatNavigation& etat, std::string_view adresse, std::string origine,
-                std::int64_t maintenant);
+void noter_clic(EtatNavigation& etat, std::string_view adresse, ClicVu vu, std::int64_t maintenant);
 
-// The origin of the most recent click on a link to `adresse` within validite_clic, which it
-// uses up; expired clicks go.
-[[nodiscard]] std::optional<std::string>
-prendre_clic(EtatNavigation& etat, std::string_view adresse, std::int64_t maintenant);
+// The most recent click on a link to `adresse` within validite_clic, which it uses up; expired
+// clicks go.
+[[nodiscard]] std::optional<ClicVu> prendre_clic(EtatNavigation& etat, std::string_view adresse,
+                                                 std::int64_t maintenant);
 
 // Decides a navigation of the web view at time `maintenant` (seconds since 1970); opens, keeps
 // or closes the redirection window in `etat`. Frames reach it with call links only.

@@ -22,10 +22,13 @@
     if (adresse === null) {
       return;
     }
+    // Whether the top document got the click: the page cannot change what this world reads.
+    const ou = window.top === window ? 'haut' : 'cadre';
     // Synchronous, so that the report is in before the navigation starts.
     try {
       const requete = new XMLHttpRequest();
-      requete.open('GET', 'coque-ipc://clic/' + jeton + '?' + encodeURIComponent(adresse), false);
+      requete.open('GET', 'coque-ipc://clic/' + jeton + '/' + ou + '?' +
+                   encodeURIComponent(adresse), false);
       requete.send();
     } catch (e) {
       // Refused (a frame's security policy, a page going away): the link then counts as no

@@ -32,11 +32,14 @@ void PontIpc::installer_clics(std::function<void(coque::ClicSignale)> gestionnai
 void PontIpc::clic_signale(QWebEngineUrlRequestJob* requete) {
     const QUrl adresse = requete->requestUrl();
     // Only the witness knows the secret; anything else is dropped unheard.
+    const QString chemin = adresse.path(QUrl::FullyEncoded);
+    const QString prefixe = QLatin1Char('/') + jeton_clics() + QLatin1Char('/');
+    const QString ou = chemin.startsWith(prefixe) ? chemin.mid(prefixe.size()) : QString();
     if (clics_ && requete->requestMethod() == "GET" &&
-        adresse.path(QUrl::FullyEncoded) == QLatin1Char('/') + jeton_clics()) {
-        clics_(
-            {requete->initiator().toString(QUrl::FullyEncoded).toStdString(),
-             QUrl::fromPercentEncoding(adresse.query(QUrl::FullyEncoded).toUtf8()).toStdString()});
+        (ou == QLatin1String("haut") || ou == QLatin1String("cadre"))) {
+        clics_({requete->initiator().toString(QUrl::FullyEncoded).toStdString(),
+                QUrl::fromPercentEncoding(adresse.query(QUrl::FullyEncoded).toUtf8()).toStdString(),
+                ou == QLatin1String("haut")});
     }
     // Answered only now: the witness waits for it, so the report is in before the navigation.
     requete->fail(QWebEngineUrlRequestJob::RequestDenied);

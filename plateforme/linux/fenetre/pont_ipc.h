@@ -1,5 +1,5 @@
 // The bridge's transport: pages call coque-ipc://pont/<command>?<JSON arguments> through the
-// injected script, and the click witness reports coque-ipc://clic/<secret>?<address>; the engine
+// injected script, and the click witness reports coque-ipc://clic/<secret>/<haut|cadre>?<address>; the engine
 // tells us, for certain, which document's origin made each request.
 #pragma once
 
