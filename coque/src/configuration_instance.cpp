@@ -78,7 +78,8 @@ void Application::ouvrir_instance(const logique::Url& instance, const logique::M
     }
 
     etat_.adresse_instance.ecrire(instance);
-    etat_.navigation.ecrire(logique::EtatNavigation{instance, std::nullopt});
+    etat_.navigation.ecrire(
+        logique::EtatNavigation{instance, std::nullopt, false, {}, std::nullopt});
     rafraichir_marque();
     rafraichir_icone();
 

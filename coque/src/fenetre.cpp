@@ -2,6 +2,7 @@
 #include "coque/application.h"
 #include "logique/adresse.h"
 #include "logique/marque.h"
+#include "logique/pont/origines_coque.h"
 #include "logique/texte/catalogue.h"
 #include "logique/texte/utf8.h"
 #include "logique/url/url.h"
@@ -16,6 +17,24 @@ void Application::montrer_fenetre() {
     (void)f_.fenetre.montrer();
     (void)f_.fenetre.restaurer();
     (void)f_.fenetre.focaliser();
+}
+
+logique::PageHaute Application::page_haute() const {
+    if (page_de_l_instance()) {
+        return logique::PageHaute::instance;
+    }
+    const auto adresse = f_.fenetre.existe() ? f_.fenetre.adresse_courante()
+                                             : std::expected<std::string, std::string>("");
+    if (!adresse) {
+        return logique::PageHaute::etrangere;
+    }
+    // Nothing shown yet, the blank page, or one of the shell's own pages.
+    const auto page = logique::analyser_url(*adresse);
+    if (adresse->empty() || *adresse == "about:blank" ||
+        (page && page->schema == logique::origines_coque::schema_pages)) {
+        return logique::PageHaute::coque;
+    }
+    return logique::PageHaute::etrangere;
 }
 
 bool Application::page_de_l_instance() const {

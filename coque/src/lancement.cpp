@@ -51,7 +51,8 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     }
 
     etat_.adresse_instance.ecrire(instance);
-    etat_.navigation.ecrire(logique::EtatNavigation{instance, std::nullopt});
+    etat_.navigation.ecrire(
+        logique::EtatNavigation{instance, std::nullopt, false, {}, std::nullopt});
     etat_.reglages.ecrire(reglages);
     etat_.images_operateur.ecrire(lire_icone_stockee());
     etat_.langue.ecrire(langue);
@@ -79,10 +80,11 @@ std::expected<void, std::string> Application::preparer(bool minimise,
 
     // Pages may call the bridge as soon as the window loads its first page.
     f_.pont.installer([this](AppelPont appel) { traiter_appel(std::move(appel)); });
+    f_.pont.installer_clics([this](const ClicSignale& clic) { clic_signale(clic); });
 
     const auto titre = nom_affiche();
     GestionnairesFenetre gestionnaires{
-        .navigation = [this](const std::string& adresse) { return sur_navigation(adresse); },
+        .navigation = [this](const DemandeNavigation& demande) { return sur_navigation(demande); },
         .nouvelle_fenetre = [this](const std::string& adresse) { sur_nouvelle_fenetre(adresse); },
         .titre_document =
             [this](const std::string& t) {

@@ -14,19 +14,65 @@ std::string pour_le_bureau(const std::string& adresse) {
     return url && url->schema == "mailto" ? logique::mailto_epure(*url) : adresse;
 }
 
+// One line per kind of refusal; only the scheme of the address, whose rest may carry a number
+// or a token.
+std::string ligne_refus(const logique::DecisionNavigation& decision) {
+    using logique::Refus;
+    switch (decision.refus) {
+    case Refus::schema:
+        return "navigation refusée (" + logique::extrait_journal(decision.schema) + ")";
+    case Refus::appel_sans_clic:
+        return "lien d'appel refusé : sans clic";
+    case Refus::appel_hors_instance:
+        return "lien d'appel refusé : page hors de l'instance";
+    case Refus::sortie_sans_clic:
+        return "ouverture dans le navigateur refusée : sans clic";
+    case Refus::sortie_hors_instance:
+        return "ouverture dans le navigateur refusée : page hors de l'instance";
+    case Refus::sortie_trop_tot:
+        return "ouverture dans le navigateur refusée : trop rapprochée";
+    }
+    return "navigation refusée";
+}
+
 } // namespace
 
-bool Application::sur_navigation(const std::string& adresse) {
-    const auto maintenant = std::max<std::int64_t>(f_.horloge.secondes_unix(), 0);
-    const auto decision = etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
-        return logique::decider_navigation(navigation, adresse, maintenant);
+void Application::clic_signale(const ClicSignale& clic) {
+    const auto maintenant = f_.horloge.millisecondes_monotones();
+    etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
+        logique::noter_clic(navigation, clic.adresse,
+                            {logique::normaliser_origine(clic.origine), clic.document_haut},
+                            maintenant);
     });
-    agir_sur_decision(decision, adresse);
+}
+
+bool Application::sur_navigation(const DemandeNavigation& demande) {
+    const auto maintenant = std::max<std::int64_t>(f_.horloge.secondes_unix(), 0);
+    const auto instant = f_.horloge.millisecondes_monotones();
+    const auto page = page_haute();
+    const auto decision = etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
+        const logique::ContexteNavigation contexte{
+            page, demande.cadre_principal, demande.redirection,
+            logique::prendre_clic(navigation, demande.adresse, instant)};
+        auto d = logique::decider_navigation(navigation, demande.adresse, contexte, maintenant);
+        logique::limiter_sorties(navigation, d, instant);
+        return d;
+    });
+    agir_sur_decision(decision, demande.adresse);
     return decision.genre == logique::GenreDecision::autoriser;
 }
 
 void Application::sur_nouvelle_fenetre(const std::string& adresse) {
-    agir_sur_decision(logique::decider_nouvelle_fenetre(adresse, page_de_l_instance()), adresse);
+    const auto instant = f_.horloge.millisecondes_monotones();
+    const auto page = page_haute();
+    const auto decision = etat_.navigation.modifier([&](logique::EtatNavigation& navigation) {
+        const logique::ContexteNavigation contexte{
+            page, true, false, logique::prendre_clic(navigation, adresse, instant)};
+        auto d = logique::decider_nouvelle_fenetre(navigation, adresse, contexte);
+        logique::limiter_sorties(navigation, d, instant);
+        return d;
+    });
+    agir_sur_decision(decision, adresse);
 }
 
 void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
@@ -45,13 +91,45 @@ void Application::agir_sur_decision(const logique::DecisionNavigation& decision,
     case Genre::composer:
         recevoir_lien_appel(decision.numero);
         break;
-    case Genre::refuser:
-        // Only the scheme: the rest of the address may carry a number or a token.
-        journaliser_exterieur("navigation refusée", "navigation refusée (" +
-                                                        logique::extrait_journal(decision.schema) +
-                                                        ")");
+    case Genre::confirmer:
+        confirmer_lien_appel(decision.numero);
+        break;
+    case Genre::refuser: {
+        // Only the scheme of a refused address: the rest may carry a number or a token. Each
+        // kind of refusal is merged apart, the page being able to repeat it at will.
+        const auto ligne = ligne_refus(decision);
+        journaliser_exterieur(decision.refus == logique::Refus::schema ? "navigation refusée"
+                                                                       : std::string_view(ligne),
+                              ligne);
         break;
     }
+    }
+}
+
+void Application::confirmer_lien_appel(const std::string& numero) {
+    // One question at a time: a frame cannot stack them up under the user's pointer.
+    const bool deja =
+        etat_.question_appel.modifier([](bool& ouverte) { return std::exchange(ouverte, true); });
+    if (deja) {
+        journaliser_exterieur("lien d'appel refusé : question déjà posée",
+                              "lien d'appel refusé : question déjà posée");
+        return;
+    }
+    journaliser("lien d'appel d'un cadre : question posée");
+    const auto textes = logique::textes_confirmation_appel(etat_.langue.lire());
+    f_.confirmation.confirmer_appel(textes, numero, [this, numero](bool appeler) {
+        etat_.question_appel.ecrire(false);
+        if (!appeler) {
+            journaliser("lien d'appel annulé");
+            return;
+        }
+        // The page may have changed while the question was on screen.
+        if (!page_de_l_instance()) {
+            journaliser("lien d'appel refusé : page hors de l'instance");
+            return;
+        }
+        recevoir_lien_appel(numero);
+    });
 }
 
 std::expected<ResultatOctroi, std::string>

@@ -8,6 +8,7 @@
 #include "coque/application.h"
 #include "coque/journal.h"
 #include "coque/ligne_commande.h"
+#include "fenetre/confirmation_qt.h"
 #include "fenetre/fenetre_qt.h"
 #include "fenetre/icone_application.h"
 #include "fenetre/jeton_activation.h"
@@ -111,6 +112,7 @@ int main(int argc, char* argv[]) {
         QByteArray::fromStdString(std::string(logique::origines_coque::schema_ipc)), pont);
 
     plateforme::FenetreQt fenetre(profil, plateforme::icone_application());
+    plateforme::ConfirmationQt confirmation(fenetre);
     plateforme::ZoneSni zone;
     plateforme::VeilleBureau veille;
     plateforme::LecteursMpris lecteurs;
@@ -133,6 +135,7 @@ int main(int argc, char* argv[]) {
         .veille = veille,
         .lecteurs = lecteurs,
         .badge = badge,
+        .confirmation = confirmation,
         .icones_application = plateforme::images_icone_application(),
     });
     copie.sur_seconde_copie([&](const std::vector<std::string>& transmis, const std::string&) {

@@ -56,10 +56,13 @@ class HorlogeFixe final : public coque::Horloge {
 public:
     explicit HorlogeFixe(std::int64_t secondes) : secondes_(secondes) {}
     std::int64_t secondes_unix() const override { return secondes_; }
+    std::int64_t millisecondes_monotones() const override { return millisecondes_; }
     void regler(std::int64_t secondes) { secondes_ = secondes; }
+    void avancer_ms(std::int64_t ms) { millisecondes_ += ms; }
 
 private:
     std::atomic<std::int64_t> secondes_;
+    std::atomic<std::int64_t> millisecondes_{1'000'000};
 };
 
 inline std::string lire_fichier(const std::filesystem::path& chemin) {

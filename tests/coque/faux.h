@@ -105,8 +105,16 @@ private:
 class FauxPont final : public coque::Pont {
 public:
     std::function<void(coque::AppelPont)> gestionnaire;
+    std::function<void(coque::ClicSignale)> clics;
     void installer(std::function<void(coque::AppelPont)> g) override {
         gestionnaire = std::move(g);
+    }
+    void installer_clics(std::function<void(coque::ClicSignale)> g) override {
+        clics = std::move(g);
+    }
+    // The user clicks a link to `adresse` in a document of `origine`: the top one, or a frame.
+    void cliquer(const std::string& origine, const std::string& adresse, bool haut = true) {
+        clics({origine, adresse, haut});
     }
 
     // Calls a command as a document of `origine` would and returns the answer.
@@ -195,6 +203,28 @@ public:
 
 private:
     std::atomic<bool> cree_{false};
+};
+
+// Keeps each question until the test answers it.
+class FausseConfirmation final : public coque::Confirmation {
+public:
+    struct Question {
+        std::string titre, appeler, annuler, numero;
+        std::function<void(bool)> fin;
+    };
+    std::vector<Question> questions;
+    void confirmer_appel(const logique::TextesConfirmationAppel& textes, const std::string& numero,
+                         std::function<void(bool)> fin) override {
+        questions.push_back({std::string(textes.titre), std::string(textes.appeler),
+                             std::string(textes.annuler), numero, std::move(fin)});
+    }
+    // Answers the last question asked.
+    void repondre(bool appeler) {
+        ASSERT_FALSE(questions.empty());
+        auto fin = std::move(questions.back().fin);
+        questions.pop_back();
+        fin(appeler);
+    }
 };
 
 class FauxOuvreur final : public coque::Ouvreur {
@@ -554,6 +584,7 @@ struct Bureau {
     FausseVeille veille;
     FauxLecteurs lecteurs;
     FauxBadge badge;
+    FausseConfirmation confirmation;
     std::unique_ptr<coque::Application> application;
 
     Bureau() { zone.en_vol = &en_vol; }
@@ -584,6 +615,7 @@ struct Bureau {
             veille,
             lecteurs,
             badge,
+            confirmation,
             {coque::ImageIcone{32, 32, std::vector<std::uint8_t>(std::size_t{32} * 32 * 4, 0)}}});
         return *application;
     }

@@ -2,6 +2,7 @@
 // the window, the notifications and the opener.
 #include "faux.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,47 +198,194 @@ TEST_F(FenetreTest, SignalSeulementSurLaPageDeLInstance) {
               std::string::npos);
 }
 
+constexpr const char* instance_fr = "https://portail.exemple.fr";
+
 TEST_F(FenetreTest, NavigationAgitSurLesDecisions) {
     demarrer(R"({"instance": "https://portail.exemple.fr"})");
-    auto& naviguer = bureau.fenetre.gestionnaires.navigation;
-    EXPECT_TRUE(naviguer("https://portail.exemple.fr/autre/page"));
-    EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
-    EXPECT_FALSE(naviguer("mailto:contact@exemple.fr"));
-    EXPECT_FALSE(naviguer("mailto:contact@exemple.fr?attach=/etc/passwd&subject=Bonjour"));
+    // The user clicks a link to the address on the instance's page, and the page follows it.
+    const auto suivre = [&](const std::string& adresse) {
+        bureau.pont.cliquer(instance_fr, adresse);
+        bureau.horloge.avancer_ms(2000); // hand-offs one every two seconds
+        return bureau.fenetre.gestionnaires.navigation({adresse});
+    };
+    EXPECT_TRUE(suivre("https://portail.exemple.fr/autre/page"));
+    EXPECT_FALSE(suivre("https://ailleurs.exemple.com/"));
+    EXPECT_FALSE(suivre("mailto:contact@exemple.fr"));
+    EXPECT_FALSE(suivre("mailto:contact@exemple.fr?attach=/etc/passwd&subject=Bonjour"));
     EXPECT_EQ(
         bureau.ouvreur.ouvertes,
         (std::vector<std::string>{"https://ailleurs.exemple.com/", "mailto:contact@exemple.fr",
                                   "mailto:contact@exemple.fr?subject=Bonjour"}));
-    EXPECT_FALSE(naviguer("javascript:alert(1)"));
+    EXPECT_FALSE(suivre("javascript:alert(1)"));
     // Refusals are merged a minute long: the next one is logged a minute later.
     bureau.horloge.regler(1765843200 + 60);
-    EXPECT_FALSE(naviguer("tel:pas-de-numero"));
+    EXPECT_FALSE(suivre("tel:pas-de-numero"));
     EXPECT_NE(bureau.journal().find("navigation refusée (javascript)\n"), std::string::npos);
     EXPECT_NE(bureau.journal().find("navigation refusée (tel)\n"), std::string::npos);
 
-    EXPECT_FALSE(naviguer("tel:+33 1 23 45 67 89"));
+    EXPECT_FALSE(suivre("tel:+33 1 23 45 67 89"));
     EXPECT_EQ(app().etat().numero_en_attente.lire(), "+33123456789");
     EXPECT_EQ(bureau.journal().find("33123456789"), std::string::npos);
+    EXPECT_TRUE(bureau.confirmation.questions.empty());
 
     bureau.ouvreur.erreur = "xdg-open absent";
-    EXPECT_FALSE(naviguer("https://ailleurs.exemple.com/"));
+    EXPECT_FALSE(suivre("https://ailleurs.exemple.com/"));
     EXPECT_NE(bureau.journal().find("ouverture dans le navigateur impossible : xdg-open absent\n"),
               std::string::npos);
 
     // A new window for the instance itself goes to the browser too.
     bureau.ouvreur.erreur.reset();
+    bureau.horloge.avancer_ms(2000);
+    bureau.pont.cliquer(instance_fr, "https://portail.exemple.fr/aide");
     bureau.fenetre.gestionnaires.nouvelle_fenetre("https://portail.exemple.fr/aide");
     EXPECT_EQ(bureau.ouvreur.ouvertes.back(), "https://portail.exemple.fr/aide");
 
     // A call link asked as a new window dials only from the instance's own page.
     for (const char* page : {"https://sso.exemple.com/login", "coque://local/index.html"}) {
         bureau.fenetre.adresse = page;
+        bureau.pont.cliquer(instance_fr, "tel:0612345678");
         bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
         EXPECT_EQ(app().etat().numero_en_attente.lire(), "+33123456789") << page;
     }
     bureau.fenetre.adresse = "https://portail.exemple.fr/telephone/";
+    bureau.pont.cliquer(instance_fr, "tel:0612345678");
     bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
     EXPECT_EQ(app().etat().numero_en_attente.lire(), "0612345678");
+}
+
+// What reaches the core without a click, or from elsewhere than the instance's page, dials
+// nothing, stores no number and opens nothing: one log line each.
+TEST_F(FenetreTest, SansClicNiDepuisAilleursRienNeComposeNiNeSort) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    const struct {
+        const char* page;
+        const char* clic; // origin of the reported click, or none
+        coque::DemandeNavigation demande;
+        const char* ligne;
+    } cas[] = {
+        {"https://portail.exemple.fr/",
+         nullptr,
+         {"tel:*21*0899"},
+         "lien d'appel refusé : sans clic"},
+        {"https://portail.exemple.fr/",
+         nullptr,
+         {"tel:*21*0899", false},
+         "lien d'appel refusé : sans clic"},
+        {"https://portail.exemple.fr/",
+         instance_fr,
+         {"tel:*21*0899", true, true},
+         "lien d'appel refusé : sans clic"},
+        {"https://sso.exemple.com/",
+         "https://sso.exemple.com",
+         {"tel:*21*0899"},
+         "lien d'appel refusé : page hors de l'instance"},
+        {"coque://local/index.html",
+         "coque://local",
+         {"tel:*21*0899"},
+         "lien d'appel refusé : page hors de l'instance"},
+        {"https://portail.exemple.fr/",
+         nullptr,
+         {"https://ailleurs.exemple.com/"},
+         "ouverture dans le navigateur refusée : sans clic"},
+        {"https://portail.exemple.fr/",
+         nullptr,
+         {"mailto:a@exemple.fr"},
+         "ouverture dans le navigateur refusée : sans clic"},
+        {"https://sso.exemple.com/",
+         "https://sso.exemple.com",
+         {"mailto:a@exemple.fr"},
+         "ouverture dans le navigateur refusée : page hors de l'instance"},
+    };
+    std::int64_t maintenant = 1765843200;
+    for (const auto& c : cas) {
+        // Repeated refusals of a kind are merged for a while: each case an hour after the last.
+        maintenant += 3600;
+        bureau.horloge.regler(maintenant);
+        bureau.fenetre.adresse = c.page;
+        if (c.clic) {
+            bureau.pont.cliquer(c.clic, c.demande.adresse);
+        }
+        const auto avant = bureau.journal().size();
+        EXPECT_FALSE(bureau.fenetre.gestionnaires.navigation(c.demande)) << c.ligne;
+        const auto lignes = bureau.journal().substr(avant);
+        EXPECT_NE(lignes.find(std::string(c.ligne) + "\n"), std::string::npos)
+            << c.page << " " << c.demande.adresse;
+        EXPECT_EQ(std::ranges::count(lignes, '\n'), 1) << c.ligne;
+    }
+    EXPECT_FALSE(app().etat().numero_en_attente.lire());
+    EXPECT_TRUE(bureau.ouvreur.ouvertes.empty());
+    EXPECT_TRUE(bureau.confirmation.questions.empty());
+    EXPECT_EQ(bureau.journal().find("0899"), std::string::npos);
+}
+
+// A frame of another site that the user clicks asks first, in the program's own question; the
+// number waits only after "Appeler", and only if the instance's page is still shown.
+TEST_F(FenetreTest, UnLienDAppelDUnCadreDemandeAvantDeComposer) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    const auto cadre = [&](const std::string& adresse, bool cadre_principal) {
+        bureau.pont.cliquer("https://chat.exemple.org", adresse, false);
+        EXPECT_FALSE(bureau.fenetre.gestionnaires.navigation({adresse, cadre_principal}));
+    };
+    cadre("tel:*21*0899%23", false);
+    ASSERT_EQ(bureau.confirmation.questions.size(), 1u);
+    EXPECT_EQ(bureau.confirmation.questions[0].numero, "*21*0899#");
+    EXPECT_EQ(bureau.confirmation.questions[0].appeler, "Appeler");
+    EXPECT_EQ(bureau.confirmation.questions[0].annuler, "Annuler");
+    EXPECT_FALSE(app().etat().numero_en_attente.lire());
+    // One question at a time.
+    cadre("tel:0612345678", true);
+    EXPECT_EQ(bureau.confirmation.questions.size(), 1u);
+    EXPECT_NE(bureau.journal().find("lien d'appel refusé : question déjà posée\n"),
+              std::string::npos);
+    bureau.confirmation.repondre(false);
+    EXPECT_FALSE(app().etat().numero_en_attente.lire());
+    EXPECT_NE(bureau.journal().find("lien d'appel annulé\n"), std::string::npos);
+
+    // A target=_top link of the frame (the top document navigates) asks the same.
+    cadre("tel:0612345678", true);
+    bureau.confirmation.repondre(true);
+    EXPECT_EQ(app().etat().numero_en_attente.lire(), "0612345678");
+    EXPECT_NE(bureau.journal().find("lien d'appel reçu\n"), std::string::npos);
+
+    // Left for another site while the question was on screen: nothing waits.
+    app().etat().numero_en_attente.ecrire(std::nullopt);
+    bureau.pont.cliquer("https://chat.exemple.org", "tel:0612345678", false);
+    bureau.fenetre.gestionnaires.nouvelle_fenetre("tel:0612345678");
+    bureau.fenetre.adresse = "https://sso.exemple.com/";
+    bureau.confirmation.repondre(true);
+    EXPECT_FALSE(app().etat().numero_en_attente.lire());
+
+    // A frame of the instance's own origin is still a frame: it asks too.
+    bureau.fenetre.adresse = "https://portail.exemple.fr/";
+    bureau.pont.cliquer(instance_fr, "tel:0612345678", false);
+    EXPECT_FALSE(bureau.fenetre.gestionnaires.navigation({"tel:0612345678", false}));
+    ASSERT_EQ(bureau.confirmation.questions.size(), 1u);
+    bureau.confirmation.repondre(false);
+
+    // In English, the question's buttons are in English.
+    bureau.fenetre.adresse = "https://portail.exemple.fr/";
+    app().appliquer_langue_compte("en");
+    cadre("tel:0612345678", false);
+    ASSERT_EQ(bureau.confirmation.questions.size(), 1u);
+    EXPECT_EQ(bureau.confirmation.questions[0].appeler, "Call");
+    EXPECT_EQ(bureau.confirmation.questions[0].annuler, "Cancel");
+    EXPECT_EQ(bureau.journal().find("0612345678"), std::string::npos);
+}
+
+// Clicked or not, no more than one address every two seconds reaches the desktop.
+TEST_F(FenetreTest, UneSortieToutesLesDeuxSecondes) {
+    demarrer(R"({"instance": "https://portail.exemple.fr"})");
+    for (int i = 0; i < 5; ++i) {
+        const auto adresse = "https://ailleurs.exemple.com/" + std::to_string(i);
+        bureau.pont.cliquer(instance_fr, adresse);
+        bureau.fenetre.gestionnaires.nouvelle_fenetre(adresse);
+        bureau.horloge.avancer_ms(500);
+    }
+    EXPECT_EQ(bureau.ouvreur.ouvertes,
+              (std::vector<std::string>{"https://ailleurs.exemple.com/0",
+                                        "https://ailleurs.exemple.com/4"}));
+    EXPECT_NE(bureau.journal().find("ouverture dans le navigateur refusée : trop rapprochée\n"),
+              std::string::npos);
 }
 
 TEST_F(FenetreTest, PermissionsSeulementPourLInstance) {

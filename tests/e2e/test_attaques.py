@@ -7,7 +7,6 @@ import os
 import pathlib
 import re
 import stat
-import time
 import urllib.parse
 
 import dbus
@@ -16,7 +15,8 @@ import dbus.service
 import pytest
 
 from harnais.attente import attendre
-from harnais.clic import cliquer_lien
+from harnais.clic import (cliquer_lien, couvrir_d_un_cadre, question, questions_ouvertes,
+                          repondre_question)
 from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
 from harnais.png import png_uni
@@ -105,7 +105,8 @@ def _acceptes(resultats):
 
 def _lignes_hors_navigation(utilisateur, depuis):
     return [m for m in utilisateur.messages()[depuis:]
-            if not re.match(r"^(navigation refusée \(|ouverture dans le navigateur)", m)]
+            if not re.match(r"^(navigation refusée \(|ouverture dans le navigateur|lien d'appel refusé)",
+                            m)]
 
 
 @pytest.fixture
@@ -182,10 +183,10 @@ def test_l_instance_n_a_pas_les_commandes_de_mise_en_service(softphone, instance
 
 def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(softphone, instance):
     """A sign-in page of another site calls no command."""
-    _, autre, commandes = softphone
+    lance, autre, commandes = softphone
     retour = urllib.parse.quote(instance.adresse_telephone, safe="")
-    instance.executer_script(
-        f"location.href = {json.dumps(autre.origine + '/test/page?redirect_uri=' + retour)};")
+    # The sign-in window is opened the only way there is: a link of the instance's page.
+    cliquer_lien(lance, instance, autre.origine + "/test/page?redirect_uri=" + retour)
     assert autre.attendre_chargement()["coque"] == "object"
     resultats = autre.executer_script(_script(commandes), secondes=60)
     assert set(resultats) == set(commandes)
@@ -243,6 +244,145 @@ def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
     assert lance.en_cours() and len(lance.fenetres()) == 1
 
 
+def _refus(utilisateur, motif, nombre, quoi):
+    return attendre(lambda: len([m for m in utilisateur.messages() if re.match(motif, m)]) >= nombre,
+                    30, quoi)
+
+
+def _rien_compose(lance, utilisateur, instance):
+    assert instance.invoquer("bureau_numero") == (True, None)
+    assert "lien d'appel reçu" not in utilisateur.messages()
+    assert instance.evenements() == []
+    assert questions_ouvertes(lance) == []
+
+
+def test_un_lien_d_appel_sans_clic_ne_compose_rien(programme, utilisateur, instance, instances):
+    """Without a click, a call link dials nothing: the page's or a frame's script, a redirect
+    (even of a clicked link), a meta refresh."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    instance.inserer_cadre(autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    instance.definir("/appel", Reponse.redirection(RENVOI))
+    instance.executer_script(f"location.href = {json.dumps(RENVOI)};")
+    instance.executer_script("location.href = '/appel';")
+    _refus(utilisateur, r"^lien d'appel refusé : sans clic$", 2, "les deux refus")
+    cliquer_lien(lance, instance, instance.origine + "/appel")
+    _refus(utilisateur, r"^lien d'appel refusé : sans clic$", 3, "le refus de la redirection")
+    autre.executer_script(f"location.href = {json.dumps(NUMERO_SURTAXE)};", role="cadre")
+    instance.executer_script(
+        "const f = document.createElement('iframe'); f.srcdoc = "
+        f"'<meta http-equiv=\"refresh\" content=\"0;url={NUMERO_SURTAXE}\">'; "
+        "document.body.appendChild(f);")
+    _refus(utilisateur, r"^lien d'appel refusé : sans clic$", 5, "les refus des cadres")
+    _rien_compose(lance, utilisateur, instance)
+    assert len(instance.chargements()) == 1
+    assert not any("0899" in m for m in utilisateur.messages())
+
+
+@pytest.mark.parametrize("facon", ["_top", "nouvelle"])
+def test_un_lien_d_appel_clique_dans_un_cadre_ne_compose_pas_sans_appeler(
+        programme, utilisateur, instance, instances, facon):
+    """A call link clicked in a frame of another site (target _top or _blank) dials nothing
+    unless the user answers "Appeler" in the program's own question."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    couvrir_d_un_cadre(instance, autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    if facon == "_top":
+        autre.executer_script("document.addEventListener('click', (e) => { "
+                              "const a = e.target.closest('a'); if (a) a.target = '_top'; }, true);",
+                              role="cadre")
+    cliquer_lien(lance, autre, RENVOI, "lien" if facon == "_top" else "nouvelle", role="cadre")
+    question(lance)
+    _rien_compose_sauf_question = instance.invoquer("bureau_numero")
+    assert _rien_compose_sauf_question == (True, None)
+    repondre_question(lance, "annuler")
+    attendre(lambda: questions_ouvertes(lance) == [], 10, "la question fermée")
+    lance.attendre_journal(r"^lien d'appel annulé$")
+    _rien_compose(lance, utilisateur, instance)
+
+
+def test_une_page_hors_de_l_instance_ne_compose_ni_n_ouvre_rien(
+        programme, utilisateur, instance, instances, navigateur):
+    """A page other than the instance (a sign-in page) dials nothing and hands nothing to the
+    desktop, clicked or not, and no number waits for the instance."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    retour = urllib.parse.quote(instance.adresse_telephone, safe="")
+    cliquer_lien(lance, instance, autre.origine + "/test/page?redirect_uri=" + retour)
+    autre.attendre_chargement()
+    autre.executer_script(f"location.href = {json.dumps(RENVOI)};")
+    cliquer_lien(lance, autre, NUMERO_SURTAXE)
+    cliquer_lien(lance, autre, NUMERO_SURTAXE, "nouvelle")
+    _refus(utilisateur, r"^lien d'appel refusé : page hors de l'instance$", 3, "les refus d'appel")
+    cliquer_lien(lance, autre, "mailto:marie@exemple.test")
+    cliquer_lien(lance, autre, "https://connexion.exemple.test/", "nouvelle")
+    _refus(utilisateur, r"^ouverture dans le navigateur refusée : page hors de l'instance$", 2,
+           "les refus d'ouverture")
+    autre.executer_script(f"location.href = {json.dumps(instance.adresse_telephone + '?retour')};")
+    instance.attendre_chargement(apres=1)
+    _rien_compose(lance, utilisateur, instance)
+    assert navigateur.ouvertes() == []
+
+
+def test_un_site_n_ouvre_pas_la_fenetre_de_connexion(
+        programme, utilisateur, instance, instances, navigateur):
+    """No site opens the sign-in window: an address naming the instance as its way back,
+    reached by the page's script or a frame's clicked link, stays out of the window."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    connexion = instances("connexion.exemple.test")
+    retour = urllib.parse.quote(instance.adresse_telephone, safe="")
+    piege = connexion.origine + "/test/page?redirect_uri=" + retour
+    instance.executer_script(f"location.href = {json.dumps(piege + '&script')};")
+    lance.attendre_journal(r"^ouverture dans le navigateur refusée : sans clic$")
+    couvrir_d_un_cadre(instance, autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    autre.executer_script("document.addEventListener('click', (e) => { "
+                          "const a = e.target.closest('a'); if (a) a.target = '_top'; }, true);",
+                          role="cadre")
+    cliquer_lien(lance, autre, piege + "&cadre", role="cadre")
+    # Clicked, it goes to the browser like any other site; the window keeps the instance.
+    navigateur.attendre(piege + "&cadre")
+    assert connexion.chargements("principal") == []
+    assert instance.executer_script("return location.href;") == instance.adresse_telephone
+    assert navigateur.ouvertes() == [piege + "&cadre"]
+
+
+def test_une_rafale_de_navigations_n_ouvre_rien_sur_le_bureau(
+        programme, utilisateur, instance, instances, navigateur):
+    """A loop of script navigations to other sites and mailto: opens no browser tab or mail
+    window."""
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    autre = instances("autre.exemple.test")
+    instance.inserer_cadre(autre.origine + "/test/sonde")
+    autre.attendre_chargement(role="cadre")
+    rafale = ("for (let i = 0; i < 20; i++) setTimeout(() => { location.href = i % 2 ? "
+              f"{json.dumps(autre.origine + '/test/page?onglet=')} + i : "
+              "'mailto:marie@exemple.test?subject=' + i; }, i * 20);")
+    instance.executer_script(rafale)
+    autre.executer_script(rafale.replace("location.href", "top.location.href"), role="cadre")
+    _refus(utilisateur, r"^ouverture dans le navigateur refusée : sans clic$", 10, "les refus")
+    # What the user clicks afterwards still opens.
+    clic = autre.origine + "/test/page?clic"
+    cliquer_lien(lance, instance, clic)
+    navigateur.attendre(clic)
+    assert navigateur.ouvertes() == [clic]
+    assert autre.chargements("principal") == []
+    assert lance.en_cours() and len(lance.fenetres()) == 1
+
+
 def test_une_relance_ne_compose_pas_de_nouveau_le_lien_de_lancement(
         programme, utilisateur, instance, instances, panneau, ecran):
     """A restart (change of portal) does not dial the launch call link again."""
@@ -280,8 +420,8 @@ def test_une_page_ne_falsifie_ni_n_efface_le_journal(programme, utilisateur, ins
     instance.executer_script(r"""
 const texte = 'x\n1765843200 quitter\n\r\u001b[2K\u2028' + 'y'.repeat(600000);
 window.dispatchEvent = () => { throw new Error(texte); };
-location.href = 'tel:0123456789';
 """)
+    cliquer_lien(lance, instance, "tel:0123456789")
     ligne = lance.attendre_journal("^signal au softphone impossible : ")
     assert ligne.message.startswith("signal au softphone impossible : erreur : Error: x\\n"
                                     "1765843200 quitter\\n\\r\\x1b[2K\\u2028yyy")
@@ -411,10 +551,10 @@ def test_une_marque_n_ecrit_que_du_texte_dans_la_zone_de_notification(
 def test_un_lien_mailto_ne_joint_aucun_fichier(programme, utilisateur, instance, navigateur):
     """A mailto: link attaches no file."""
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
-    programme.lancer()
+    lance = programme.lancer()
     instance.attendre_chargement()
-    instance.executer_script("location.href = 'mailto:marie@exemple.test?attach=/etc/passwd"
-                             "&subject=Bonjour&Attachment=~/.ssh/id_rsa&body=Salut';")
+    cliquer_lien(lance, instance, "mailto:marie@exemple.test?attach=/etc/passwd"
+                 "&subject=Bonjour&Attachment=~/.ssh/id_rsa&body=Salut")
     navigateur.attendre("mailto:marie@exemple.test?subject=Bonjour&body=Salut")
     assert navigateur.ouvertes() == ["mailto:marie@exemple.test?subject=Bonjour&body=Salut"]
 

@@ -4,6 +4,7 @@ cookie across a restart."""
 import json
 import urllib.parse
 
+from harnais.clic import cliquer_lien
 from harnais.instance import Reponse
 
 # Counts the ticks of a 100 ms timer over 5 s of wall clock, and whether the page was hidden.
@@ -57,14 +58,14 @@ def test_le_micro_est_ouvert_a_l_instance_et_a_elle_seule(programme, utilisateur
                                                           instances):
     autre = instances("autre.exemple.test")
     utilisateur.configurer(instance, marque="Exemple Télécom")
-    programme.lancer(moteur=FAUX_MICRO)
+    lance = programme.lancer(moteur=FAUX_MICRO)
     instance.attendre_chargement()
     assert instance.executer_script(MICRO, secondes=40) == {"ok": True, "pistes": ["live"]}
 
     # A sign-in page of another site, inside the web view, gets no microphone.
     retour = urllib.parse.quote(instance.adresse_telephone, safe="")
-    instance.executer_script(
-        f"location.href = {json.dumps(autre.origine + '/test/page?redirect_uri=' + retour)};")
+    # The sign-in window opens for a link of the instance's page that the user clicks.
+    cliquer_lien(lance, instance, autre.origine + "/test/page?redirect_uri=" + retour)
     autre.attendre_chargement()
     assert autre.executer_script(MICRO, secondes=40) == {"ok": False, "erreur": "NotAllowedError"}
 

@@ -4,6 +4,7 @@ page the set-up commands, nobody else anything."""
 import json
 import urllib.parse
 
+from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
 
 BUREAU_INFOS = ('{"version":"0.1.0","plateforme":"linux",'
@@ -61,11 +62,11 @@ def test_une_page_de_connexion_d_un_autre_site_n_appelle_rien(programme, utilisa
                                                               instances):
     autre = instances("autre.exemple.test")
     utilisateur.configurer(instance, marque="Exemple Télécom")
-    programme.lancer()
+    lance = programme.lancer()
     instance.attendre_chargement()
     retour = urllib.parse.quote(instance.adresse_telephone, safe="")
-    instance.executer_script(
-        f"location.href = {json.dumps(autre.origine + '/test/page?redirect_uri=' + retour)};")
+    # The sign-in window opens for a link of the instance's page that the user clicks.
+    cliquer_lien(lance, instance, autre.origine + "/test/page?redirect_uri=" + retour)
     # The sign-in page loads in the web view and gets the bridge object, like any top page...
     chargement = autre.attendre_chargement()
     assert chargement["href"].startswith(autre.origine + "/test/page?redirect_uri=")

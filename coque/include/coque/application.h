@@ -7,6 +7,7 @@
 #include "coque/etat_coque.h"
 #include "coque/facilites/badge_lanceur.h"
 #include "coque/facilites/client_http.h"
+#include "coque/facilites/confirmation.h"
 #include "coque/facilites/demarrage_session.h"
 #include "coque/facilites/dossiers.h"
 #include "coque/facilites/executeur.h"
@@ -53,6 +54,7 @@ struct Facilites {
     Veille& veille;
     LecteursMedia& lecteurs;
     BadgeLanceur& badge;
+    Confirmation& confirmation;
     // The application's own icon at the sizes of logique::cotes_zone, base of the tray images
     // when no operator icon is known.
     std::vector<ImageIcone> icones_application;
@@ -83,8 +85,12 @@ public:
     [[nodiscard]] std::string nom_affiche() const;
 
     // Navigation policy and the bridge grant.
-    [[nodiscard]] bool sur_navigation(const std::string& adresse);
+    // A call link dials for a click of the user on the instance's page only: at once in a
+    // document of the instance's origin, after a question for a frame of another; an address
+    // leaves for the desktop for a click only, one every two seconds at most.
+    [[nodiscard]] bool sur_navigation(const DemandeNavigation& demande);
     void sur_nouvelle_fenetre(const std::string& adresse);
+    void clic_signale(const ClicSignale& clic);
     [[nodiscard]] bool permission_autorisee(const std::string& origine,
                                             const std::string& fonction) const;
     [[nodiscard]] std::expected<ResultatOctroi, std::string>
@@ -187,7 +193,9 @@ private:
     // The main window shows a page of the instance's origin (not the first-run page, not a
     // sign-in elsewhere).
     [[nodiscard]] bool page_de_l_instance() const;
+    [[nodiscard]] logique::PageHaute page_haute() const;
     void agir_sur_decision(const logique::DecisionNavigation& decision, const std::string& adresse);
+    void confirmer_lien_appel(const std::string& numero);
     [[nodiscard]] std::vector<logique::ImageRgba> lire_icone_stockee() const;
     // Writes the settings as they are now; from any thread (see sauvegarde_reglages.cpp).
     [[nodiscard]] std::expected<void, std::string> sauver_reglages();

@@ -72,6 +72,8 @@ struct EtatCoque {
     Verrouille<std::optional<std::string>> numero_en_attente;
     Verrouille<std::optional<std::string>> origine_pont;
     Verrouille<logique::EtatNavigation> navigation;
+    // A call link's question is on screen: another one is refused meanwhile.
+    Verrouille<bool> question_appel{false};
     Verrouille<logique::Reglages> reglages;
     // The operator's icon at each tray size (logique::images_zone); empty when there is none.
     Verrouille<std::vector<logique::ImageRgba>> images_operateur;

@@ -48,6 +48,13 @@ constexpr Texte hors_ligne_bouton{"Réessayer maintenant", "Retry now"};
 constexpr Texte raison_veille{"Appel en cours", "Call in progress"};
 constexpr Texte hors_ligne_prochain{"Prochaine tentative à {heure}", "Next attempt at {heure}"};
 
+constexpr Texte confirmation_titre{"Appeler ce numéro ?", "Call this number?"};
+constexpr Texte confirmation_question{
+    "Un lien d'une autre page que celle de votre opérateur demande d'appeler ce numéro :",
+    "A link from a page other than your operator's asks to call this number:"};
+constexpr Texte confirmation_appeler{"Appeler", "Call"};
+constexpr Texte confirmation_annuler{"Annuler", "Cancel"};
+
 // Without a panel to show the icon, the window stays minimised in the dock or task bar, whose
 // menu for the program offers the desktop entry's Quit action.
 constexpr Texte explication_reduite{
@@ -181,6 +188,11 @@ std::string_view texte_raison_veille(Langue langue) noexcept {
 TextesHorsLigne textes_hors_ligne(Langue langue) noexcept {
     return {hors_ligne_titre.en_langue(langue), hors_ligne_explication.en_langue(langue),
             hors_ligne_bouton.en_langue(langue), hors_ligne_prochain.en_langue(langue)};
+}
+
+TextesConfirmationAppel textes_confirmation_appel(Langue langue) noexcept {
+    return {confirmation_titre.en_langue(langue), confirmation_question.en_langue(langue),
+            confirmation_appeler.en_langue(langue), confirmation_annuler.en_langue(langue)};
 }
 
 } // namespace logique

@@ -288,6 +288,10 @@ coque::ResultatFenetre FenetreQt::recharger() {
     return succes;
 }
 
+QWidget* FenetreQt::widget() const {
+    return fenetre_.get();
+}
+
 std::expected<std::string, std::string> FenetreQt::adresse_courante() const {
     if (!fenetre_) {
         return std::unexpected(std::string("fenêtre absente"));

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QWebEngineProfile;
+class QWidget;
 
 namespace plateforme {
 
@@ -40,6 +41,9 @@ public:
     std::expected<std::string, std::string> adresse_courante() const override;
     void evaluer_script(const std::string& script,
                         std::function<void(coque::ResultatFenetre)> fin) override;
+
+    // The top-level widget, once created: the parent of the program's own questions.
+    [[nodiscard]] QWidget* widget() const;
 
 private:
     QWebEngineProfile* profil_;

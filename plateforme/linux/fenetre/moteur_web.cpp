@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -80,6 +81,7 @@ QWebEngineProfile* creer_profil(QObject* parent) {
     profil->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Links to schemes the engine does not load (tel:, mailto:...) reach the navigation policy
     // even when no click preceded them; the policy decides and logs, the engine opens nothing.
+    // Whether the user clicked is the click witness's to say (script_clics), not the engine's.
     profil->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 
     return profil;
@@ -95,6 +97,31 @@ QWebEngineScript script_pont() {
     pont.setWorldId(QWebEngineScript::MainWorld);
     pont.setRunsOnSubFrames(false);
     return pont;
+}
+
+const QString& jeton_clics() {
+    static const QString jeton = [] {
+        QByteArray octets(16, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(octets.data()),
+                                              octets.size() / 4);
+        return QString::fromLatin1(octets.toHex());
+    }();
+    return jeton;
+}
+
+QWebEngineScript script_clics() {
+    QFile source(QStringLiteral(":/coque/clics.js"));
+    source.open(QIODevice::ReadOnly);
+    QWebEngineScript clics;
+    clics.setName(QStringLiteral("clics-coque"));
+    clics.setSourceCode(
+        QString::fromUtf8(source.readAll()).replace(QStringLiteral("@JETON@"), jeton_clics()));
+    clics.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // Apart from the page's scripts, which can neither read the secret nor replace the
+    // listeners; in every frame, whose clicks count too.
+    clics.setWorldId(QWebEngineScript::ApplicationWorld);
+    clics.setRunsOnSubFrames(true);
+    return clics;
 }
 
 } // namespace plateforme

@@ -2,6 +2,7 @@
 // the one persistent profile with the shell's local pages, its bridge and its injected script.
 #pragma once
 
+#include <QString>
 #include <QWebEngineScript>
 
 class QObject;
@@ -20,5 +21,11 @@ QWebEngineProfile* creer_profil(QObject* parent);
 // belongs to the page, not the profile: the engine hands a profile's scripts to a content
 // process only the first time it starts, so a page reloaded after a crash would lose it.
 QWebEngineScript script_pont();
+
+// The click witness (clics.js), in every frame and in a world apart from the page's. Its
+// reports carry a secret drawn at start-up, so that a page cannot forge them.
+QWebEngineScript script_clics();
+// The path of coque-ipc://clic/<path> that a report must carry.
+const QString& jeton_clics();
 
 } // namespace plateforme

@@ -45,6 +45,7 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
                  QObject* parent)
     : QWebEnginePage(profil, parent), gestionnaires_(gestionnaires) {
     scripts().insert(script_pont());
+    scripts().insert(script_clics());
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& demande) {
                 // A script alone could dial or open browser tabs at will: only what the user
@@ -86,16 +87,26 @@ PageWeb::PageWeb(QWebEngineProfile* profil, const coque::GestionnairesFenetre& g
             });
 }
 
-bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType, bool cadre_principal) {
+bool PageWeb::acceptNavigationRequest(const QUrl& adresse, NavigationType genre,
+                                      bool cadre_principal) {
+    // The engine calls a link, a script's assignment to location and a form alike: only the
+    // click witness tells a click (clics.js), and only a redirect is told apart here.
+    coque::DemandeNavigation demande{adresse.toString(QUrl::FullyEncoded).toStdString(),
+                                     cadre_principal, genre == NavigationTypeRedirect};
     if (!cadre_principal) {
         // Frames belong to the page that embeds them, but may load only what the engine loads
-        // itself: accepting another scheme would hand it to the desktop's default program.
+        // itself: accepting another scheme would hand it to the desktop's default program. A
+        // call link the user clicked in a frame goes to the core, which asks before dialling.
         static const QStringList schemas_moteur{QStringLiteral("http"), QStringLiteral("https"),
                                                 QStringLiteral("about"), QStringLiteral("data"),
                                                 QStringLiteral("blob")};
+        static const QStringList schemas_appel{QStringLiteral("tel"), QStringLiteral("callto")};
+        if (schemas_appel.contains(adresse.scheme())) {
+            return gestionnaires_.navigation(demande);
+        }
         return schemas_moteur.contains(adresse.scheme());
     }
-    return gestionnaires_.navigation(adresse.toString(QUrl::FullyEncoded).toStdString());
+    return gestionnaires_.navigation(demande);
 }
 
 QWebEnginePage* PageWeb::createWindow(WebWindowType) {

@@ -1,5 +1,5 @@
-// The web page of the main window: every top-level navigation, new-window request and permission
-// request goes to the core's handlers.
+// The web page of the main window: every top-level navigation, a frame's navigation to a call
+// link, every new-window request and permission request goes to the core's handlers.
 #pragma once
 
 #include "coque/facilites/fenetre_web.h"

@@ -1,6 +1,7 @@
 #include "pont_ipc.h"
 
 #include "logique/pont/origines_coque.h"
+#include "moteur_web.h"
 #include "systeme/conversions.h"
 #include "systeme/fil_principal.h"
 
@@ -24,8 +25,32 @@ void PontIpc::installer(std::function<void(coque::AppelPont)> gestionnaire) {
     gestionnaire_ = std::move(gestionnaire);
 }
 
+void PontIpc::installer_clics(std::function<void(coque::ClicSignale)> gestionnaire) {
+    clics_ = std::move(gestionnaire);
+}
+
+void PontIpc::clic_signale(QWebEngineUrlRequestJob* requete) {
+    const QUrl adresse = requete->requestUrl();
+    // Only the witness knows the secret; anything else is dropped unheard.
+    const QString chemin = adresse.path(QUrl::FullyEncoded);
+    const QString prefixe = QLatin1Char('/') + jeton_clics() + QLatin1Char('/');
+    const QString ou = chemin.startsWith(prefixe) ? chemin.mid(prefixe.size()) : QString();
+    if (clics_ && requete->requestMethod() == "GET" &&
+        (ou == QLatin1String("haut") || ou == QLatin1String("cadre"))) {
+        clics_({requete->initiator().toString(QUrl::FullyEncoded).toStdString(),
+                QUrl::fromPercentEncoding(adresse.query(QUrl::FullyEncoded).toUtf8()).toStdString(),
+                ou == QLatin1String("haut")});
+    }
+    // Answered only now: the witness waits for it, so the report is in before the navigation.
+    requete->fail(QWebEngineUrlRequestJob::RequestDenied);
+}
+
 void PontIpc::requestStarted(QWebEngineUrlRequestJob* requete) {
     const QUrl adresse = requete->requestUrl();
+    if (adresse.host() == en_qstring(logique::origines_coque::hote_clics)) {
+        clic_signale(requete);
+        return;
+    }
     if (!gestionnaire_ || requete->requestMethod() != "GET" ||
         adresse.host() != en_qstring(logique::origines_coque::hote_ipc)) {
         requete->fail(QWebEngineUrlRequestJob::RequestDenied);

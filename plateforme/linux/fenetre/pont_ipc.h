@@ -1,5 +1,6 @@
 // The bridge's transport: pages call coque-ipc://pont/<command>?<JSON arguments> through the
-// injected script; the engine tells us, for certain, which document's origin made each request.
+// injected script, and the click witness reports coque-ipc://clic/<secret>/<haut|cadre>?<address>;
+// the engine tells us, for certain, which document's origin made each request.
 #pragma once
 
 #include "coque/facilites/pont.h"
@@ -13,10 +14,14 @@ class PontIpc final : public QWebEngineUrlSchemeHandler, public coque::Pont {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void installer(std::function<void(coque::AppelPont)> gestionnaire) override;
+    void installer_clics(std::function<void(coque::ClicSignale)> gestionnaire) override;
     void requestStarted(QWebEngineUrlRequestJob* requete) override;
 
 private:
+    void clic_signale(QWebEngineUrlRequestJob* requete);
+
     std::function<void(coque::AppelPont)> gestionnaire_;
+    std::function<void(coque::ClicSignale)> clics_;
 };
 
 } // namespace plateforme

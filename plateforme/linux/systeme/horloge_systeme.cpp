@@ -10,4 +10,9 @@ std::int64_t HorlogeSysteme::secondes_unix() const {
     return secondes < 0 ? 0 : secondes;
 }
 
+std::int64_t HorlogeSysteme::millisecondes_monotones() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace plateforme

@@ -1,4 +1,4 @@
-// The system's wall clock, as the core's clock facility.
+// The system's wall and monotonic clocks, as the core's clock facility.
 #pragma once
 
 #include "coque/facilites/horloge.h"
@@ -8,6 +8,7 @@ namespace plateforme {
 class HorlogeSysteme final : public coque::Horloge {
 public:
     std::int64_t secondes_unix() const override;
+    std::int64_t millisecondes_monotones() const override;
 };
 
 } // namespace plateforme

@@ -15,10 +15,19 @@ struct DescriptionFenetre {
     bool visible = true;
 };
 
+// A navigation as the engine describes it; the engine does not say which frame asked for it.
+struct DemandeNavigation {
+    std::string adresse;
+    // The top-level document is navigated (else a frame, which asks with call links only).
+    bool cadre_principal = true;
+    // A server's redirect of the navigation in progress.
+    bool redirection = false;
+};
+
 // What the core answers to the web view's events. Handlers run on the UI thread.
 struct GestionnairesFenetre {
-    // Before a top-level navigation: true lets it proceed.
-    std::function<bool(const std::string& adresse)> navigation;
+    // Before a top-level navigation, or a frame's to a call link: true lets it proceed.
+    std::function<bool(const DemandeNavigation& demande)> navigation;
     // The user asked for a new window (a click or key press, as the engine reports it; a script
     // alone never gets here); the desktop layer always declines the window afterwards.
     std::function<void(const std::string& adresse)> nouvelle_fenetre;

@@ -1,4 +1,4 @@
-// The system clock, as the shell reads it: whole seconds since 1970-01-01 UTC. From any thread.
+// The system clocks, as the shell reads them. From any thread.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,9 @@ public:
     virtual ~Horloge() = default;
     // Whole seconds since the Unix epoch; 0 when the clock reads earlier.
     [[nodiscard]] virtual std::int64_t secondes_unix() const = 0;
+    // Milliseconds of a clock that never goes back (since an unspecified start), for short
+    // intervals.
+    [[nodiscard]] virtual std::int64_t millisecondes_monotones() const = 0;
 };
 
 // Milliseconds of the monotonic clock, for the paces of logique/cadence.h. From any thread.

@@ -27,11 +27,21 @@ struct AppelPont {
     std::function<void(ReponsePont)> repondre;
 };
 
+// A real click of the user on a link (not one a script made), reported by the shell's own
+// script, which runs apart from the page's in every frame, before the navigation it causes.
+struct ClicSignale {
+    std::string origine;        // serialised origin of the clicked document, as the engine gives it
+    std::string adresse;        // the link's address
+    bool document_haut = false; // the top document got the click, not a frame
+};
+
 class Pont {
 public:
     virtual ~Pont() = default;
     // Installs the one handler that receives every call, on the UI thread.
     virtual void installer(std::function<void(AppelPont)> gestionnaire) = 0;
+    // Installs the one handler that receives every click report, on the UI thread.
+    virtual void installer_clics(std::function<void(ClicSignale)> gestionnaire) = 0;
 };
 
 } // namespace coque

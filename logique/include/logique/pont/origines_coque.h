@@ -22,5 +22,8 @@ inline constexpr std::string_view page_hors_ligne = "coque://hors-ligne/index.ht
 inline constexpr std::string_view schema_ipc = "coque-ipc";
 inline constexpr std::string_view hote_ipc = "pont";
 inline constexpr std::string_view origine_ipc = "coque-ipc://pont";
+// The shell's click witness reports through the same scheme:
+// coque-ipc://clic/<secret>/<haut|cadre>?<address>.
+inline constexpr std::string_view hote_clics = "clic";
 
 } // namespace logique::origines_coque

@@ -63,4 +63,10 @@ struct TextesHorsLigne {
 };
 [[nodiscard]] TextesHorsLigne textes_hors_ligne(Langue langue) noexcept;
 
+// The question asked before dialling a call link that a frame of another site showed.
+struct TextesConfirmationAppel {
+    std::string_view titre, question, appeler, annuler;
+};
+[[nodiscard]] TextesConfirmationAppel textes_confirmation_appel(Langue langue) noexcept;
+
 } // namespace logique
