@@ -74,17 +74,18 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Start-up: the one-time set-up step, given the command line (program path first).
+    // Start-up (lancement.cpp): the one-time set-up step, given the command line (program path
+    // first).
     [[nodiscard]] std::expected<void, std::string>
     preparer(bool minimise, const std::vector<std::string>& arguments);
     // A later launch handed its command line over.
     void seconde_copie(const std::vector<std::string>& arguments);
 
-    // Main window.
+    // Main window (fenetre.cpp).
     void montrer_fenetre();
     [[nodiscard]] std::string nom_affiche() const;
 
-    // Navigation policy and the bridge grant.
+    // Navigation policy and the bridge grant (navigation.cpp).
     // A call link dials for a click of the user on the instance's page only: at once in a
     // document of the instance's origin, after a question for a frame of another; an address
     // leaves for the desktop for a click only, one every two seconds at most.
@@ -96,7 +97,8 @@ public:
     [[nodiscard]] std::expected<ResultatOctroi, std::string>
     accorder_pont(const logique::Url& instance);
 
-    // Closing to the notification area, or to the task bar when no panel shows the icon.
+    // Closing to the notification area, or to the task bar when no panel shows the icon
+    // (fermeture.cpp).
     void fermeture_demandee();
     void affichage_zone(bool affichee);
     // A crashed or killed page would leave the phone deaf: the page is loaded again, after a
@@ -106,9 +108,9 @@ public:
     void chargement_commence(const std::string& adresse);
 
     // From any thread.
-    // The portal out of reach: a local page says so while the softphone is tried again, on the
-    // timings of logique/hors_ligne.h, at once on the retry button (reessayer_portail) or when
-    // the system reports the network back.
+    // The portal out of reach (hors_ligne.cpp): a local page says so while the softphone is tried
+    // again, on the timings of logique/hors_ligne.h, at once on the retry button
+    // (reessayer_portail) or when the system reports the network back.
     void chargement_impossible(const std::string& adresse);
     void chargement_reussi(const std::string& adresse);
     void reessayer_portail();
@@ -120,10 +122,11 @@ public:
         journal_.journaliser_exterieur(genre, texte);
     }
 
-    // Bridge commands, each call checked against its caller's origin first.
+    // Bridge commands, each call checked against its caller's origin first (commandes.cpp).
     void traiter_appel(AppelPont appel);
 
-    // Signals, notifications, call links, language.
+    // Signals (signal.cpp), call notifications (notifications_appel.cpp), call links
+    // (liens_appel.cpp), the account's language (langue.cpp).
     void signaler_softphone(logique::Signal signal);
     void afficher_notification_appel(const std::string& titre, const std::string& corps,
                                      const std::string& repondre, const std::string& refuser);
@@ -142,7 +145,7 @@ public:
     void lien_recu(const std::vector<std::string>& liens);
     void appliquer_langue_compte(std::string_view langue);
 
-    // Notification area. rafraichir_icone() from any thread.
+    // Notification area and dock (icone.cpp). rafraichir_icone() from any thread.
     void rafraichir_icone();
     // What the page's reports redraw: at the pace of logique::cadence_icone, the latest state
     // drawn once the wait is over.
@@ -153,33 +156,34 @@ public:
     void ouvrir_portail();
     void quitter();
 
-    // Portal set-up and the operator's brand. Each starts the work and returns; `fin` is called
-    // later, from any thread, and not at all when the program is leaving.
+    // Portal set-up (configuration_instance.cpp) and the operator's brand (marque.cpp). Each starts
+    // the work and returns; `fin` is called later, from any thread, and not at all when the program
+    // is leaving.
     using FinSonde = std::function<void(std::expected<logique::Marque, EchecSonde>)>;
     void sonder_instance(const logique::Url& instance, FinSonde fin);
     void rafraichir_marque();
     void configurer_instance(const std::string& adresse, std::function<void(ReponsePont)> fin);
 
-    // Launch at sign-in.
+    // Launch at sign-in (demarrage_session.cpp).
     [[nodiscard]] std::expected<bool, std::string> demarrage_actif() const;
     // `par_la_page`: asked by the softphone page, whose repeated lines are merged in the log.
     [[nodiscard]] std::expected<bool, std::string> changer_demarrage(bool actif,
                                                                      bool par_la_page = false);
 
-    // Self-update: the periodic checks, and one pass; `fin` gets the error text of a failed
-    // pass, or nothing, from any thread. A pass that installs ends the program instead (the
-    // installer's watcher starts the new version); a pass ended by the program leaving calls
+    // Self-update (mise_a_jour.cpp): the periodic checks, and one pass; `fin` gets the error text
+    // of a failed pass, or nothing, from any thread. A pass that installs ends the program instead
+    // (the installer's watcher starts the new version); a pass ended by the program leaving calls
     // nothing.
     using FinMiseAJour = std::function<void(std::optional<std::string>)>;
     void demarrer_mises_a_jour();
     void chercher_mise_a_jour(FinMiseAJour fin);
 
-    // The system woke up: the softphone page is loaded again, so that it registers again on
-    // the operator, at once or at the end of the call in progress.
+    // Sleep and wake (veille.cpp). The system woke up: the softphone page is loaded again, so that
+    // it registers again on the operator, at once or at the end of the call in progress.
     void reveil_systeme();
 
-    // The session bus dropped the program (tray, notifications and single-copy name with
-    // it): restart, once no call is in progress.
+    // Restarts (relance.cpp). The session bus dropped the program (tray, notifications and
+    // single-copy name with it): restart, once no call is in progress.
     void bus_session_perdu();
 
     [[nodiscard]] EtatCoque& etat() { return etat_; }
@@ -225,8 +229,8 @@ private:
     void recharger_apres_reveil();
     // The page that reported a call is gone (reloaded, crashed) or the program is leaving.
     void oublier_appel();
-    // The page reported a change of en_appel: the media players paused at the answer are
-    // resumed at the end.
+    // Media players (musique_appel.cpp). The page reported a change of en_appel: the media players
+    // paused at the answer are resumed at the end.
     void changement_en_appel(bool en_appel);
     void pauser_lecteurs(std::uint64_t generation, const std::vector<Lecteur>& lecteurs);
     void reprendre_lecteurs(std::uint64_t generation, std::vector<std::string> en_pause,
