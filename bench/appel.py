@@ -109,7 +109,12 @@ def appel_reel(banc, processus_de_session, genre_processus, dire):
         correspondant.attendre("enregistre", 90, quoi="the far end registered")
         for tour in range(TOURS):
             for genre in GENRES if tour % 2 else reversed(GENRES):
-                parts = _tour(banc, genre, bureau, distant, processus_de_session, genre_processus)
+                try:
+                    parts = _tour(banc, genre, bureau, distant, processus_de_session,
+                                  genre_processus)
+                except Exception as erreur:  # noqa: BLE001 - a lost round is said, not fatal
+                    dire(f"  round {tour + 1} {genre}: no figure ({erreur})"[:300])
+                    continue
                 mesures[genre].append(parts)
                 dire(f"  round {tour + 1} {genre}: {sum(parts.values()):.1f} % of a core ("
                      + ", ".join(f"{g} {p:.1f}" for g, p in sorted(parts.items())) + ")")

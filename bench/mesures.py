@@ -581,40 +581,52 @@ def main():
     import endurance  # noqa: PLC0415 - beside this file
     banc = Banc()
     textes, donnees = [], {"machine": infos}
+
+    def mesurer(nom, mesure, ecrire):
+        """Runs one measure and prints its report at once; a failed measure is said and the
+        others still run."""
+        try:
+            donnees[nom] = mesure()
+        except Exception as erreur:  # noqa: BLE001 - the report says which measure failed
+            textes.append(f"{nom}: failed: {type(erreur).__name__}: {erreur}"[:2000])
+            dire(textes[-1])
+            return
+        textes.append(ecrire(donnees[nom]))
+        dire()
+        dire(textes[-1])
+
     try:
         if "base" in demandes:
-            dire("1. Start-up and memory")
-            dem = demarrage_memoire(banc)
-            dire("2. Bridge round trip")
-            pont_ = pont(banc)
-            dire("3. Incoming call → notification")
-            appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
-            dire(f"4. Idle ({REPOS:.0f} s, the phone then the bare engine)")
-            repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
-                      "moteur_nu": repos(banc, "moteur_nu")}
-            textes.append(rapport(infos, dem, pont_, appel, repos_, charge()))
-            donnees.update({"demarrage_memoire": dem, "pont": pont_, "appel": appel,
-                            "repos": repos_})
+            def base():
+                dire("1. Start-up and memory")
+                dem = demarrage_memoire(banc)
+                dire("2. Bridge round trip")
+                pont_ = pont(banc)
+                dire("3. Incoming call → notification")
+                appel = {cas: appel_notification(banc, cas) for cas in ("reduite", "ailleurs")}
+                dire(f"4. Idle ({REPOS:.0f} s, the phone then the bare engine)")
+                repos_ = {"telephone": repos(banc, "telephone", "--minimise"),
+                          "moteur_nu": repos(banc, "moteur_nu")}
+                return {"demarrage_memoire": dem, "pont": pont_, "appel": appel, "repos": repos_}
+            mesurer("base", base, lambda b: rapport(infos, b["demarrage_memoire"], b["pont"],
+                                                    b["appel"], b["repos"], charge()))
         if "base" in demandes or "isolation" in demandes:
             dire("5. Strict site isolation")
-            donnees["isolation"] = isolation(banc)
-            textes.append(rapport_isolation(donnees["isolation"]))
+            mesurer("isolation", lambda: isolation(banc), rapport_isolation)
         if "appel" in demandes:
             dire("6. CPU during a real call")
-            donnees["appel_reel"] = appel_reel.appel_reel(banc, processus_de_session,
-                                                          genre_processus, dire)
-            textes.append(appel_reel.rapport(donnees["appel_reel"], BUTS["cpu_appel"]))
+            mesurer("appel_reel", lambda: appel_reel.appel_reel(
+                banc, processus_de_session, genre_processus, dire),
+                lambda m: appel_reel.rapport(m, BUTS["cpu_appel"]))
         if "endurance" in demandes:
             dire("7. Endurance")
-            donnees["endurance"] = endurance.endurance(banc, memoire_kio, processus_de_session,
-                                                       dire)
-            textes.append(endurance.rapport(donnees["endurance"]))
+            mesurer("endurance", lambda: endurance.endurance(
+                banc, memoire_kio, processus_de_session, dire), endurance.rapport)
         if "media" in demandes:
             dire("8. A call's media alone, the bare engine then the phone")
-            donnees["media"] = {genre: endurance.media_seule(banc, genre, endurance.APPELS,
-                                                             memoire_kio, processus_de_session)
-                                for genre in ("moteur_nu", "telephone")}
-            textes.append(endurance.rapport_media(donnees["media"]))
+            mesurer("media", lambda: {genre: endurance.media_seule(
+                banc, genre, endurance.APPELS, memoire_kio, processus_de_session)
+                for genre in ("moteur_nu", "telephone")}, endurance.rapport_media)
     finally:
         banc.arreter()
     donnees["charge_fin"] = charge()
