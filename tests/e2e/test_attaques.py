@@ -7,6 +7,7 @@ import os
 import pathlib
 import re
 import stat
+import time
 import urllib.parse
 
 import dbus
@@ -245,8 +246,12 @@ def test_sans_clic_aucune_fenetre_ne_compose_ni_n_ouvre_d_onglet(
 
 
 def _refus(utilisateur, motif, nombre, quoi):
-    return attendre(lambda: len([m for m in utilisateur.messages() if re.match(motif, m)]) >= nombre,
-                    30, quoi)
+    """Waits for the refusals of one kind. The log merges the repeats of a kind within a minute
+    into a count it writes later: the first line shows at once, and the `nombre` - 1 others are
+    given a moment to be handled before the test looks at what they did (nothing)."""
+    attendre(lambda: any(re.match(motif, m) for m in utilisateur.messages()), 30, quoi)
+    if nombre > 1:
+        time.sleep(2)
 
 
 def _rien_compose(lance, utilisateur, instance):
