@@ -373,6 +373,9 @@ def appel_notification(banc, cas):
                 fenetre.minimiser()
                 fenetre.attendre(lambda e: e.minimisee, 10, "the window minimised")
                 time.sleep(0.3)
+            # Calls a second apart at least, as real ones come: the phone paces a page that
+            # reports calls faster (a flood shows its latest call only, once a second).
+            time.sleep(1.1)
             arrivees = len(banc.notifications.arrivees)
             debut_ms, duree_ms = banc.instance.executer_script(_SCRIPT_APPEL, secondes=60)
             try:
