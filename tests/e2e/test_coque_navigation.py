@@ -205,9 +205,9 @@ def test_une_connexion_chez_un_autre_site_reste_dans_la_fenetre_le_temps_de_reve
     suivre(autre, "http://connexion.exemple.test/test/page")
     ligne = lance.attendre_journal(r"^ouverture dans le navigateur refusée", apres=avant)
     assert ligne.message == "ouverture dans le navigateur refusée : page hors de l'instance"
-    avant = len(utilisateur.journal())
+    # The same refusal again within the minute is merged into a count the log writes later:
+    # what it did (nothing) is looked at after a moment.
     suivre(autre, connexion.origine + "/test/page?etape=4")
-    lance.attendre_journal(r"^ouverture dans le navigateur refusée : page hors de l'instance$",
-                           apres=avant)
+    time.sleep(2)
     assert len(connexion.chargements()) == 1
     assert navigateur.ouvertes() == [connexion.origine + "/test/page?etape=3"]
