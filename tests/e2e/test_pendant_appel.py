@@ -11,6 +11,7 @@ import shlex
 import pytest
 
 from harnais.attente import attendre
+from harnais.clic import cliquer_lien
 from harnais.son import LecteurMpv, ServeurSon
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
@@ -127,15 +128,6 @@ def test_le_son_du_moteur_est_celui_d_un_appel(programme, utilisateur, instance,
 
 
 # Follows a link the way a user's click does.
-SUIVRE = """
-const lien = document.createElement('a');
-lien.href = %s;
-lien.textContent = 'lien';
-document.body.appendChild(lien);
-lien.click();
-lien.remove();
-"""
-
 
 @pytest.mark.parametrize("proprietes", [None, "essai.utilisateur=oui"])
 def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
@@ -154,10 +146,11 @@ def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
         f"Exec={script} %u\nNoDisplay=true\nMimeType=x-scheme-handler/https;\n")
     pathlib.Path(utilisateur.config).joinpath("mimeapps.list").write_text(
         "[Default Applications]\nx-scheme-handler/https=enregistreur-test.desktop\n")
-    _softphone(programme, utilisateur, instance, env={"PULSE_PROP": proprietes})
-    # The engine has the role (its streams carry it, see above); the browser does not.
+    lance = _softphone(programme, utilisateur, instance, env={"PULSE_PROP": proprietes})
+    # The engine has the role (its streams carry it, see above); the browser does not. The
+    # address goes to the browser for the user's click only.
     adresse = "https://ailleurs.exemple.test/page"
-    instance.executer_script(SUIVRE % f"'{adresse}'")
+    cliquer_lien(lance, instance, adresse)
     lignes = attendre(lambda: releve.exists() and releve.read_text().splitlines(), 30,
                       "the browser started")
     assert lignes == [f"{proprietes or '(absent)'}|{adresse}"]
