@@ -21,7 +21,7 @@ paquets=(
 paquets_tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-16
   # the scripts' linters (ESLint comes from npm: scripts/lint)
-  shellcheck pyflakes3
+  shellcheck flake8
   # fuzzing (libFuzzer with clang)
   clang-16 libclang-rt-16-dev
   # the engine's certificate store, for the test CA

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The style checks: every C++ file of the repository formatted as .clang-format says, clang-tidy
 # (.clang-tidy) clean on every source that the given build compiles, and the scripts linted:
-# the shell by ShellCheck, the Python by pyflakes, the JavaScript by ESLint (scripts/lint).
+# the shell by ShellCheck, the Python by pyflakes (through flake8), the JavaScript by ESLint (scripts/lint).
 # Usage: scripts/style.sh BUILD_DIR [REPORT.xml]   (BUILD_DIR: a configured and built tree)
 set -uo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,7 +55,8 @@ rm -f "$journal_format" "$journal_tidy.fichiers" "$journal_tidy.trouve"
 journal_lint=$(mktemp)
 git ls-files -z '*.sh' | xargs -0 shellcheck -x >"$journal_lint" 2>&1
 resultat shellcheck "$journal_lint" $?
-git ls-files -z '*.py' | xargs -0 pyflakes3 >"$journal_lint" 2>&1
+# pyflakes' checks, through flake8 for its "noqa" (a fixture imported from another module).
+git ls-files -z '*.py' | xargs -0 flake8 --select=F >"$journal_lint" 2>&1
 resultat pyflakes "$journal_lint" $?
 # The linter is pinned by scripts/lint/package-lock.json.
 if npm ci --prefix scripts/lint --no-audit --no-fund --loglevel=error >"$journal_lint" 2>&1; then

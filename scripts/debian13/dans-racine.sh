@@ -47,6 +47,7 @@ done
 # The root becomes the root of a mount namespace of the command's own (pivot_root), not only its
 # root folder (chroot): a process that enters a namespace made inside (nsenter --mount) lands in
 # that namespace's root, which must be this one.
+# shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount --propagation private sh -c '
   cd "$0" && mkdir -p .racine-precedente && pivot_root . .racine-precedente &&
     umount -l /.racine-precedente && rmdir /.racine-precedente && cd / &&

@@ -23,6 +23,7 @@ if [ ! -f "$base" ]; then
   # updates, so that the root reaches no other host.
   version=$(. /etc/os-release && echo "$VERSION_CODENAME")
   adresse_de() {
+    # shellcheck disable=SC2016 # apt's own format fields, not the shell's
     apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
       awk -v suite="$1" '$1 == suite { print $2; exit }'
   }
@@ -33,13 +34,19 @@ if [ ! -f "$base" ]; then
     exit 1
   fi
 
-  rm -rf --one-file-system "$cible"
-  mkdir -p "$cible"
-  unshare --mount --propagation private \
-    debootstrap --variant=minbase trixie "$cible" "$miroir" >"$cible.debootstrap.log" 2>&1 || {
+  # A mirror that fails once (a dropped connection, a file fetched mid-update) is tried again.
+  for essai in 1 2 3; do
+    rm -rf --one-file-system "$cible"
+    mkdir -p "$cible"
+    if unshare --mount --propagation private \
+      debootstrap --variant=minbase trixie "$cible" "$miroir" >"$cible.debootstrap.log" 2>&1; then
+      break
+    fi
     tail -20 "$cible.debootstrap.log" >&2
-    exit 1
-  }
+    [ "$essai" -lt 3 ] || exit 1
+    echo "debootstrap failed (attempt $essai of 3); trying again in 10 s" >&2
+    sleep 10
+  done
   rm -f "$cible.debootstrap.log"
 
   {
@@ -61,6 +68,7 @@ mapfile -t paquets < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$liste")
 # apt needs /proc and the host's name resolution; a mount namespace of its own keeps /proc's
 # mount from outliving the install.
 cp /etc/resolv.conf "$cible/etc/resolv.conf"
+# shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount --propagation private sh -c '
   mount -t proc proc "$0/proc" &&
     chroot "$0" env DEBIAN_FRONTEND=noninteractive sh -c "apt-get update -qq && apt-get install -y -qq \"\$@\"" sh "$@"

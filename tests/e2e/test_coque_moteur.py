@@ -1,7 +1,6 @@
 """The web engine around the softphone: timers of a hidden page, the microphone, the login
 cookie across a restart."""
 
-import json
 import urllib.parse
 
 from harnais.clic import cliquer_lien

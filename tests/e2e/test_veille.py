@@ -206,10 +206,10 @@ def _processus_de_rendu(pid_groupe):
         try:
             if os.getpgid(int(nom)) != pid_groupe:
                 continue
-            ligne = pathlib.Path(f"/proc/{nom}/cmdline").read_bytes().replace(b"\0", b" ")
+            commande = pathlib.Path(f"/proc/{nom}/cmdline").read_bytes().replace(b"\0", b" ")
         except (OSError, ProcessLookupError):
             continue
-        if b"QtWebEngineProcess" in ligne and b"--type=renderer" in ligne:
+        if b"QtWebEngineProcess" in commande and b"--type=renderer" in commande:
             trouves.append(int(nom))
     return trouves
 
@@ -251,7 +251,7 @@ def env_ligne(bus_systeme, logind, economiseur):
 
 
 def test_un_vrai_appel_tient_la_veille_et_la_reprise_attend_qu_il_raccroche(
-        ligne, notifications, logind, economiseur, instance):
+        ligne, notifications, logind, economiseur, instance):  # noqa: F811 (the fixture)
     def tenue(oui):
         attendre_inhibition(logind, economiseur, ligne.lance.pid, oui, 30)
 
