@@ -187,7 +187,7 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
             " écartée : elle n'a pas démarré ici, une version plus récente est attendue");
         return;
     }
-    const auto nom_fichier = logique::nom_fichier_paquet(nouvelle.url);
+    auto nom_fichier = logique::nom_fichier_paquet(nouvelle.url);
     // Whatever the signature itself can tell is checked before a byte of the package is asked.
     if (auto signe = logique::verifier_signature_paquet(
             attente_paquet(nouvelle.version, nom_fichier), nouvelle.signature);
@@ -198,10 +198,10 @@ void Application::recevoir_manifeste(std::expected<ReponseHttp, ErreurHttp> mani
     journaliser("mise à jour " + std::string(configuration::version) + " → " +
                 logique::extrait_journal(nouvelle.version) + " : téléchargement");
     // Creating its folder is file work: a worker's, not the network thread's.
-    f_.executeur.lancer(
-        [this, nouvelle = std::move(nouvelle), nom_fichier, fin = std::move(fin)]() mutable {
-            telecharger(std::move(nouvelle), std::move(nom_fichier), std::move(fin));
-        });
+    f_.executeur.lancer([this, nouvelle = std::move(nouvelle), nom_fichier = std::move(nom_fichier),
+                         fin = std::move(fin)]() mutable {
+        telecharger(std::move(nouvelle), std::move(nom_fichier), std::move(fin));
+    });
 }
 
 void Application::telecharger(logique::Manifeste nouvelle, std::string nom_fichier,

@@ -232,7 +232,7 @@ DecisionNavigation decider_navigation(EtatNavigation& etat, std::string_view adr
         return est_lien_appel(adresse) ? decider_lien_appel(etat, adresse, contexte)
                                        : refuser(schema_ecrit(adresse));
     }
-    const auto decision = decider_cadre_principal(etat, adresse, contexte, maintenant);
+    auto decision = decider_cadre_principal(etat, adresse, contexte, maintenant);
     if (decision.genre == GenreDecision::autoriser) {
         const auto url = analyser_url(adresse);
         etat.vers_instance = url && etat.instance && meme_origine(*url, *etat.instance);

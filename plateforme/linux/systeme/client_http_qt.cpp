@@ -15,7 +15,7 @@ namespace {
 
 // What a download to a file may hold in memory at once: the network is read as the file is
 // written, no faster.
-constexpr qint64 tampon_fichier = 1024 * 1024;
+constexpr qint64 tampon_fichier = qint64{1024} * 1024;
 
 using Fin = std::function<void(std::expected<coque::ReponseHttp, coque::ErreurHttp>)>;
 
