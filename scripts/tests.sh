@@ -31,6 +31,11 @@ else
   echec_etape=$((echec_etape + 1))
 fi
 
+# The Debian 13 root, made here, outside the tests' private network: the release test builds its
+# Debian 13 package in it, and the Debian 13 stage runs there.
+etape "Debian 13 root (scripts/debian13/racine.sh)"
+scripts/debian13/racine.sh "$racine/build-debian13/racine" || echec_etape=$((echec_etape + 1))
+
 etape "Program and end-to-end tests"
 if cmake --preset programme >/dev/null && cmake --build build; then
   ctest --test-dir build -L plateforme --output-on-failure \
