@@ -13,23 +13,27 @@ struct CasProgramme {
 };
 
 TEST(MemeProgramme, LeFichierOuUneAutreVersionDeLaMemeInstallation) {
-    const char* const installee = "/home/marie/.local/share/telephone-bureau/versions/0.1.0/bin/tb";
+    const char* const installee =
+        "/tmp/utilisateur/.local/share/telephone-bureau/versions/0.1.0/bin/tb";
     const CasProgramme cas[] = {
         {"/usr/bin/telephone-bureau", "/usr/bin/telephone-bureau", true},
         {"/usr/bin/telephone-bureau", "/usr/bin/python3.11", false},
         {"/usr/bin/telephone-bureau", "/tmp/usr/bin/telephone-bureau", false},
         {installee, installee, true},
-        {installee, "/home/marie/.local/share/telephone-bureau/versions/0.2.0/bin/tb", true},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/versions/0.2.0/bin/tb", true},
         // Another installation, another program name, or a file beside the versions.
-        {installee, "/home/marie/autre/telephone-bureau/versions/0.2.0/bin/tb", false},
-        {installee, "/home/marie/.local/share/telephone-bureau/versions/0.2.0/bin/autre", false},
-        {installee, "/home/marie/.local/share/telephone-bureau/versions/0.2.0/libexec/tb", false},
-        {installee, "/home/marie/.local/share/telephone-bureau/versions/bin/tb", false},
-        {installee, "/home/marie/.local/share/telephone-bureau/versions/../bin/tb", false},
-        {installee, "/home/marie/.local/share/telephone-bureau/bin/tb", false},
+        {installee, "/tmp/utilisateur/autre/telephone-bureau/versions/0.2.0/bin/tb", false},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/versions/0.2.0/bin/autre",
+         false},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/versions/0.2.0/libexec/tb",
+         false},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/versions/bin/tb", false},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/versions/../bin/tb", false},
+        {installee, "/tmp/utilisateur/.local/share/telephone-bureau/bin/tb", false},
         // Outside an installation, only the very same file.
         {"/opt/tb/bin/tb", "/opt/autre/bin/tb", false},
-        {"/usr/bin/tb", "/home/marie/.local/share/telephone-bureau/versions/0.2.0/bin/tb", false},
+        {"/usr/bin/tb", "/tmp/utilisateur/.local/share/telephone-bureau/versions/0.2.0/bin/tb",
+         false},
         {"relatif/versions/1/bin/tb", "relatif/versions/1/bin/tb", false},
     };
     for (const auto& c : cas) {
