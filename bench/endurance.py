@@ -40,8 +40,7 @@ return debut;
 
 # The call itself, as a softphone carries one: the microphone opened, its sound sent through a
 # peer connection and played from the other end, for DUREE_APPEL_MS; then all of it closed.
-_EN_APPEL = """
-await window.coque.invoke('bureau_etat', {ligne: 'pret', manques: 0, en_appel: true});
+_MEDIA = """
 const flux = await navigator.mediaDevices.getUserMedia({audio: true});
 const a = new RTCPeerConnection(), b = new RTCPeerConnection();
 a.onicecandidate = (e) => e.candidate && b.addIceCandidate(e.candidate);
@@ -62,6 +61,9 @@ flux.getTracks().forEach((piste) => piste.stop());
 a.close();
 b.close();
 """
+
+_EN_APPEL = ("await window.coque.invoke('bureau_etat', {ligne: 'pret', manques: 0, en_appel: true});"
+             + _MEDIA)
 
 _FIN = """
 await window.coque.invoke('bureau_fin_appel', {});
@@ -258,7 +260,6 @@ def media_seule(banc, genre, appels, memoire_kio, processus_de_session):
     programme, _ = banc.lancer(genre, drapeaux_moteur=(
         "--use-fake-device-for-media-stream --allow-loopback-in-peer-connection "
         "--js-flags=--expose-gc"))
-    media = _EN_APPEL.split("\n", 2)[2]  # without the bridge's bureau_etat
     points = []
     try:
         banc.instance.attendre_chargement(secondes=120, apres=avant)
@@ -270,7 +271,7 @@ def media_seule(banc, genre, appels, memoire_kio, processus_de_session):
                         if genre_processus(p, programme.pid) == "renderer"]
                 points.append((numero, memoire_kio(pids)["Pss"] / 1024))
             if numero < appels:
-                banc.instance.executer_script(media % DUREE_APPEL_MS,
+                banc.instance.executer_script(_MEDIA % DUREE_APPEL_MS,
                                               secondes=30 + DUREE_APPEL_MS / 1000)
     finally:
         banc.arreter_programme(programme)
