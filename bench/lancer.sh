@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the phone against the bare engine and Chromium (start-up, memory, bridge round trip,
 # incoming call to notification, idle cost) and prints the figures side by side. Runs as root,
-# inside private mount and network namespaces, with the end-to-end harness (tests/e2e).
+# inside private mount and network namespaces, with the test harness (tests/harnais).
 # TELEPHONE_BUREAU names another build of the phone; TELEPHONE_BENCH_TOURS, _PONT, _APPELS and
 # _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds. With the
 # arguments "base" (start-up, memory, bridge, notification, idle, isolation), "isolation", "appel"

@@ -1,7 +1,7 @@
 """Measures of the phone against the bare engine and Chromium, in one run, printed side by side.
 
 Run by bench/lancer.sh inside private mount and network namespaces, with the end-to-end harness
-(tests/e2e/harnais): a test instance at https://portail.exemple.test serves the softphone page,
+(tests/harnais): a test instance at https://portail.exemple.test serves the softphone page,
 Xvfb with openbox is the screen, a private bus carries a stand-in notification server and tray.
 The bare engine (bench/moteur_nu) runs with the phone's own engine switches, so that what the
 phone adds to it is the shell's own cost.
@@ -45,7 +45,7 @@ import tempfile
 import time
 
 RACINE = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(RACINE / "tests" / "e2e"))
+sys.path.insert(0, str(RACINE / "tests"))
 sys.path.insert(0, str(RACINE / "bench"))
 
 # After the harness's folder is on the path.

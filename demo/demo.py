@@ -25,7 +25,7 @@ import threading
 import time
 
 RACINE = pathlib.Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(RACINE / "tests" / "e2e"))
+sys.path.insert(0, str(RACINE / "tests"))
 
 import dbus  # noqa: E402  (after the harness's folder is on the path)
 import dbus.bus  # noqa: E402

@@ -52,7 +52,7 @@ def arbre_de_version(dossier, programme, bascule, version="0.2.0"):
         (dossier / sous).mkdir(parents=True)
     shutil.copy2(programme, dossier / "bin" / "telephone-bureau")
     shutil.copy2(bascule, dossier / "libexec" / "telephone-bureau-bascule")
-    racine = pathlib.Path(__file__).resolve().parents[3]
+    racine = pathlib.Path(__file__).resolve().parents[2]
     for script in ("installer.sh", "desinstaller.sh"):
         shutil.copy2(racine / "paquet" / "utilisateur" / script, dossier / script)
     (dossier / "version").write_text(f"identifiant='fr.telephone.bureau'\nversion='{version}'\n")

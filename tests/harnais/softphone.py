@@ -13,7 +13,7 @@ import time
 from .attente import attendre
 from .instance import Reponse
 
-SIP = pathlib.Path(__file__).resolve().parents[2] / "sip"
+SIP = pathlib.Path(__file__).resolve().parents[1] / "sip"
 BIBLIOTHEQUE = SIP / "construit" / "jssip.js"
 FICHIERS = {"jssip.js": (BIBLIOTHEQUE, "text/javascript; charset=utf-8"),
             "softphone.js": (SIP / "softphone.js", "text/javascript; charset=utf-8"),

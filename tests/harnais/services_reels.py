@@ -14,7 +14,7 @@ import subprocess
 from .attente import attendre
 from .nettoyage import arreter_groupe
 
-RACINE = pathlib.Path(__file__).resolve().parents[3]
+RACINE = pathlib.Path(__file__).resolve().parents[2]
 XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
 
 # (command, what GetServerInformation names) per notification server.

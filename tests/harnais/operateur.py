@@ -12,7 +12,7 @@ from .attente import attendre
 from .certificats import NOMS
 from .nettoyage import arreter_groupe
 
-RACINE = pathlib.Path(__file__).resolve().parents[3]
+RACINE = pathlib.Path(__file__).resolve().parents[2]
 MODELE = RACINE / "tests" / "sip" / "kamailio.cfg"
 KAMAILIO = pathlib.Path(os.environ.get("KAMAILIO", "/usr/sbin/kamailio"))
 MODULES = pathlib.Path("/usr/lib/x86_64-linux-gnu/kamailio/modules")
