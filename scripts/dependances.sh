@@ -52,6 +52,9 @@ paquets_tests=(
   # real MPRIS media players playing a generated tone; the desktop portal whose Inhibit keeps
   # the session awake, with its GTK backend
   pulseaudio pulseaudio-utils mpv mpv-mpris xdg-desktop-portal xdg-desktop-portal-gtk
+  # a sleep nobody announced: the program's own wall clock moved ahead (libfaketime), never the
+  # machine's
+  faketime
 )
 if [ "${1:-}" = tests ]; then
   paquets+=("${paquets_tests[@]}")

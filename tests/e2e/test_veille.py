@@ -19,8 +19,8 @@ import pytest
 
 from harnais.attente import attendre
 from harnais.bus import BusPrive
-from harnais.veille import (EconomiseurTest, LogindTest, PortailReel, SessionGnomeTest,
-                            attendre_inhibition)
+from harnais.veille import (EconomiseurTest, HorlogeDecalee, LogindTest, PortailReel,
+                            SessionGnomeTest, attendre_inhibition)
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78", "repondre": "Répondre",
          "refuser": "Refuser"}
@@ -156,6 +156,23 @@ def test_au_reveil_pendant_un_appel_la_page_attend_la_fin_de_l_appel(telephone, 
     telephone.lance.attendre_journal(REPRISE)
     telephone.instance.attendre_chargement(apres=1)
     telephone.tenue(False)
+
+
+def test_quand_l_horloge_murale_saute_en_avant_la_page_au_repos_se_recharge(
+        programme, utilisateur, instance, notifications, tmp_path):
+    """A sleep that nobody announced (no logind here, as after some hibernations): the wall
+    clock of the program moves ten minutes ahead while its monotonic clock does not, as the
+    system's do across a sleep; the program compares them every 30 s."""
+    horloge = HorlogeDecalee(tmp_path / "horloge", programme.executable.name)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer(env=horloge.env())
+    instance.attendre_chargement()
+    assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 0,
+                                             "en_appel": False}) == (True, None)
+    horloge.avancer(600)
+    lance.attendre_journal(REPRISE, 75)
+    assert instance.attendre_chargement(apres=1)["role"] == "principal"
+    assert len([m for m in utilisateur.messages() if re.search(REPRISE, m)]) == 1
 
 
 @pytest.fixture

@@ -325,3 +325,39 @@ class PortailReel:
 
     def journal(self):
         return (self.dossier / "xdg-desktop-portal.log").read_text(errors="replace")
+
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+class HorlogeDecalee:
+    """A wall clock that the test moves for one program only, the machine's left alone:
+    libfaketime (Debian's libfaketime) preloaded into the program's main process, reading its
+    offset from a file the test rewrites, the monotonic clock left true. Moved ahead while the
+    program runs, the wall clock runs ahead of the monotonic one, as after a sleep that nobody
+    announced. The engine's helper processes (FAKETIME_ONLY_CMDS) keep the real clock."""
+
+    def __init__(self, dossier, commande):
+        if not pathlib.Path(LIBFAKETIME).exists():
+            raise RuntimeError(f"{LIBFAKETIME} absent (paquet libfaketime)")
+        self.dossier = pathlib.Path(dossier)
+        self.dossier.mkdir(parents=True, exist_ok=True)
+        self.fichier = self.dossier / "decalage"
+        self.commande = commande
+        self._ecrire(0)
+
+    def _ecrire(self, secondes):
+        # Whole, by a rename: the library never reads half a line.
+        provisoire = self.fichier.with_suffix(".nouveau")
+        provisoire.write_text(f"{secondes:+d}\n")
+        os.replace(provisoire, self.fichier)
+
+    def env(self):
+        return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": str(self.fichier),
+                # The file is read again at most a second after it changed.
+                "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                "FAKETIME_ONLY_CMDS": self.commande}
+
+    def avancer(self, secondes):
+        """Sets the program's wall clock `secondes` ahead of the real one from now on."""
+        self._ecrire(secondes)
