@@ -100,8 +100,12 @@ def rien_ne_reste(request):
     avant = set(descendants())
     yield
     definitions = request.node._fixtureinfo.name2fixturedefs
+    communes = {"rien_ne_reste_du_module"}
+    if "genre_ecran" in definitions:
+        # The screen a module chooses test by test (ecrans.py) starts nothing during a test.
+        communes |= {"genre_ecran", "ecran"}
     if any(d[-1].scope in ("class", "module", "package") for nom, d in definitions.items()
-           if nom != "rien_ne_reste_du_module"):
+           if nom not in communes):
         return
     _verifier_que_rien_ne_reste(avant)
 

@@ -8,8 +8,12 @@ import os
 import pathlib
 import shlex
 
+import time
+
 import pytest
 
+from ecrans import (SUR_LES_DEUX_ECRANS, ecran, genre_ecran,  # noqa: F401 (fixtures)
+                    zone_de_sway)
 from harnais.attente import attendre
 from harnais.clic import cliquer_lien
 from harnais.son import LecteurMpv, ServeurSon
@@ -17,6 +21,7 @@ from harnais.son import LecteurMpv, ServeurSon
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
 ENTREE_BUREAU = pathlib.Path(__file__).resolve().parents[2] / "paquet" / "application.desktop.in"
+IDENTIFIANT = "fr.telephone.bureau"  # the desktop entry's name, the Wayland app_id
 
 
 def _etat(en_appel, manques=0):
@@ -62,6 +67,7 @@ def _softphone(programme, utilisateur, instance, *arguments, env=None):
     return lance
 
 
+@SUR_LES_DEUX_ECRANS
 def test_la_musique_s_arrete_pendant_l_appel_et_reprend_seule(programme, utilisateur, instance,
                                                              son, lecteurs):
     joue = lecteurs()
@@ -156,9 +162,11 @@ def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
     assert lignes == [f"{proprietes or '(absent)'}|{adresse}"]
 
 
+@SUR_LES_DEUX_ECRANS
 @pytest.mark.parametrize("action", ["repondre", "refuser"])
 def test_les_actions_du_bureau_repondent_ou_refusent_l_appel_qui_sonne(
-        programme, utilisateur, instance, notifications, action):
+        programme, utilisateur, instance, notifications, zone_de_sway,  # noqa: F811
+        action):
     detail = {"action": action, "type": "action"}
     arguments = _action_du_bureau(action)
     assert arguments == [f"--{action}"]
@@ -203,6 +211,7 @@ def test_les_actions_du_bureau_repondent_ou_refusent_l_appel_qui_sonne(
     assert instance.evenements() == [detail]
 
 
+@SUR_LES_DEUX_ECRANS
 def test_le_badge_du_lanceur_compte_les_appels_manques(programme, utilisateur, instance, bus):
     mises_a_jour = bus.ecouter("com.canonical.Unity.LauncherEntry", "Update")
     lance = _softphone(programme, utilisateur, instance)
@@ -220,3 +229,49 @@ def test_le_badge_du_lanceur_compte_les_appels_manques(programme, utilisateur, i
     assert {application for _, _, (application, _) in recues} == {
         "application://fr.telephone.bureau.desktop"}
     assert lance.en_cours()
+
+
+# A real call -------------------------------------------------------------------------------------
+
+from test_appel_reel import (interface_appels, ligne, operateur,  # noqa: E402,F401 (fixtures)
+                             _audio, _sonner)
+
+
+@pytest.fixture
+def env_ligne(zone_de_sway):  # noqa: F811 (the fixture)
+    return {}
+
+
+@SUR_LES_DEUX_ECRANS
+def test_repondre_du_bureau_prend_un_vrai_appel_et_amene_la_fenetre_devant(
+        ligne, programme, notifications, ecran, genre_ecran):  # noqa: F811 (the fixtures)
+    """The desktop entry's answer action (a key bound to it) while a real call rings and the
+    window is out of sight: the call is taken, audio flows both ways, the window comes forward.
+    On sway the window stays mapped on a workspace out of view, where only xdg-activation brings
+    it forward: with the token of the launcher, which the second launch hands over."""
+    notification = _sonner(ligne, notifications)
+    fenetre = ligne.lance.fenetre(30)
+    sway = genre_ecran == "sway"
+    env = {}
+    try:
+        if sway:
+            ecran.swaymsg("focus_on_window_activation focus")
+            ecran.espace_de_travail("2")
+            env["XDG_ACTIVATION_TOKEN"] = ecran.jeton_activation(IDENTIFIANT)
+        else:
+            fenetre.fermer()
+        fenetre.attendre(lambda e: not e.visible, 10, "la fenêtre hors de vue")
+
+        reponse = time.time()
+        assert programme.lancer(*_action_du_bureau("repondre"), env=env).attendre_fin(30) == 0
+        ligne.bureau.attendre_etabli(60)
+        _audio(ligne, reponse)
+        notifications.attendre_fermeture_demandee(notification.id)
+        fenetre.attendre(lambda e: e.visible and not e.minimisee and (e.active or not sway), 10,
+                         "la fenêtre venue devant")
+    finally:
+        if sway:
+            ecran.swaymsg("focus_on_window_activation urgent")
+            ecran.espace_de_travail("1")
+    ligne.distant.raccrocher()
+    assert ligne.bureau.attendre("fin", 60, quoi="la fin d'appel dans la page")["entrant"]

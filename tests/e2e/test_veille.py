@@ -17,6 +17,8 @@ import time
 
 import pytest
 
+from ecrans import (SUR_LES_DEUX_ECRANS, ecran, genre_ecran,  # noqa: F401 (fixtures)
+                    zone_de_sway)
 from harnais.attente import attendre
 from harnais.bus import BusPrive
 from harnais.veille import (EconomiseurTest, HorlogeDecalee, LogindTest, PortailReel,
@@ -81,6 +83,7 @@ def telephone(bus_systeme, logind, economiseur, programme, utilisateur, instance
     return Telephone(lance, utilisateur, instance, logind, economiseur)
 
 
+@SUR_LES_DEUX_ECRANS
 def test_tenue_de_la_sonnerie_a_la_fin_de_l_appel(telephone, logind, economiseur):
     assert logind.demandes() == [] and economiseur.demandes() == []
 
@@ -128,6 +131,7 @@ def test_rendue_quand_la_page_se_recharge_et_quand_le_programme_quitte(
     assert economiseur.tenus() == []
 
 
+@SUR_LES_DEUX_ECRANS
 def test_au_reveil_la_page_au_repos_se_recharge(telephone, logind):
     logind.sommeil(True)
     logind.sommeil(False)
@@ -183,7 +187,7 @@ def session_gnome(bus):
 
 
 @pytest.fixture
-def portail(bus, ecran, session_gnome, tmp_path):
+def portail(bus, ecran, session_gnome, tmp_path):  # noqa: F811 (the fixture)
     reel = PortailReel(bus, ecran.display, tmp_path / "portail").demarrer()
     bus.a_la_fin(reel.arreter)
     return reel
@@ -263,10 +267,11 @@ from test_appel_reel import (interface_appels, ligne, operateur,  # noqa: E402,F
 
 
 @pytest.fixture
-def env_ligne(bus_systeme, logind, economiseur):
+def env_ligne(bus_systeme, logind, economiseur, zone_de_sway):  # noqa: F811 (the fixture)
     return {"DBUS_SYSTEM_BUS_ADDRESS": bus_systeme.adresse}
 
 
+@SUR_LES_DEUX_ECRANS
 def test_un_vrai_appel_tient_la_veille_et_la_reprise_attend_qu_il_raccroche(
         ligne, notifications, logind, economiseur, instance):  # noqa: F811 (the fixture)
     def tenue(oui):
