@@ -211,7 +211,6 @@ class Lanceur:
         self.dossier = dossier
         self.dossier_captures = dossier_captures
         self.lances = []
-        self.executable = EXECUTABLE
 
     def env(self, moteur=None, env=None):
         variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse,

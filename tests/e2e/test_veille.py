@@ -167,7 +167,7 @@ def test_quand_l_horloge_murale_saute_en_avant_la_page_au_repos_se_recharge(
     """A sleep that nobody announced (no logind here, as after some hibernations): the wall
     clock of the program moves ten minutes ahead while its monotonic clock does not, as the
     system's do across a sleep; the program compares them every 30 s."""
-    horloge = HorlogeDecalee(tmp_path / "horloge", programme.executable.name)
+    horloge = HorlogeDecalee(tmp_path / "horloge")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer(env=horloge.env())
     instance.attendre_chargement()

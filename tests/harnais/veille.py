@@ -332,18 +332,17 @@ LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 class HorlogeDecalee:
     """A wall clock that the test moves for one program only, the machine's left alone:
-    libfaketime (Debian's libfaketime) preloaded into the program's main process, reading its
-    offset from a file the test rewrites, the monotonic clock left true. Moved ahead while the
-    program runs, the wall clock runs ahead of the monotonic one, as after a sleep that nobody
-    announced. The engine's helper processes (FAKETIME_ONLY_CMDS) keep the real clock."""
+    libfaketime (Debian's libfaketime) preloaded into the program and the engine's processes it
+    starts, reading its offset from a file the test rewrites, the monotonic clock left true.
+    Moved ahead while the program runs, the wall clock runs ahead of the monotonic one, as after
+    a sleep that nobody announced."""
 
-    def __init__(self, dossier, commande):
+    def __init__(self, dossier):
         if not pathlib.Path(LIBFAKETIME).exists():
             raise RuntimeError(f"{LIBFAKETIME} absent (paquet libfaketime)")
         self.dossier = pathlib.Path(dossier)
         self.dossier.mkdir(parents=True, exist_ok=True)
         self.fichier = self.dossier / "decalage"
-        self.commande = commande
         self._ecrire(0)
 
     def _ecrire(self, secondes):
@@ -355,8 +354,7 @@ class HorlogeDecalee:
     def env(self):
         return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": str(self.fichier),
                 # The file is read again at most a second after it changed.
-                "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-                "FAKETIME_ONLY_CMDS": self.commande}
+                "FAKETIME_CACHE_DURATION": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
     def avancer(self, secondes):
         """Sets the program's wall clock `secondes` ahead of the real one from now on."""
