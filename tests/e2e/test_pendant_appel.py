@@ -1,13 +1,13 @@
 """During a call, on real desktop services: media players (mpv with its MPRIS plugin) paused at
 the answer and resumed at the end, the engine's sound tagged as a call on a real PulseAudio
-server, the desktop entry's answer and refuse actions for the call that rings, and the
-missed-call count on the launcher's badge (Unity's LauncherEntry signal)."""
+server, the desktop entry's answer and refuse actions for the call that rings (and a real call
+answered so), and the missed-call count on the launcher's badge (Unity's LauncherEntry signal).
+The main path of each runs on X11 and on Wayland (sway)."""
 
 import configparser
 import os
 import pathlib
 import shlex
-
 import time
 
 import pytest

@@ -2,7 +2,9 @@
 in progress, the screen saver (org.freedesktop.ScreenSaver, session bus) and logind (a "block"
 inhibitor of sleep:idle, system bus) are asked not to lock or suspend, and nothing is left held
 when the call ends, the page reloads or the program quits; after logind reports the system woke
-up, the softphone page loads again, at once when idle, at the end of the call otherwise.
+up, or the program's wall clock jumps ahead of its monotonic clock, the softphone page loads
+again, at once when idle, at the end of the call otherwise. The main path runs on X11 and on
+Wayland (sway).
 
 No desktop portal runs on the test's session bus here, so the program takes the screen saver's
 and logind's inhibitors. logind is played on a private system bus of the test's own."""
@@ -176,6 +178,8 @@ def test_quand_l_horloge_murale_saute_en_avant_la_page_au_repos_se_recharge(
     horloge.avancer(600)
     lance.attendre_journal(REPRISE, 75)
     assert instance.attendre_chargement(apres=1)["role"] == "principal"
+    assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 0,
+                                             "en_appel": False}) == (True, None)
     assert len([m for m in utilisateur.messages() if re.search(REPRISE, m)]) == 1
 
 
