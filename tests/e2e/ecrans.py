@@ -7,6 +7,8 @@ import pytest
 
 from harnais.wayland import EcranWayland
 
+# The parameter goes to a fixture of its own: given to `ecran` itself, it would reach the
+# session's `ecran` too, which pytest would then start again for each screen.
 SUR_LES_DEUX_ECRANS = pytest.mark.parametrize("genre_ecran", ["x11", "sway"], indirect=True)
 
 
