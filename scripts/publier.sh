@@ -98,9 +98,13 @@ echo "== per-user archive"
 nom=telephone-bureau-$version-$plateforme
 rm -rf "${travail:?}/$nom"
 cmake --install "$construction" --prefix "$travail/$nom" --component Unspecified >/dev/null
-install -m 755 "$racine/paquet/utilisateur/installer.sh" "$racine/paquet/utilisateur/desinstaller.sh" \
-  "$travail/$nom/"
-printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/version"
+# The install scripts and the layout they share, beside the version file they read.
+# shellcheck source=paquet/utilisateur/disposition.sh
+. "$racine/paquet/utilisateur/disposition.sh"
+install -m 755 "$racine/paquet/utilisateur/$script_installation" \
+  "$racine/paquet/utilisateur/$script_desinstallation" "$travail/$nom/"
+install -m 644 "$racine/paquet/utilisateur/disposition.sh" "$travail/$nom/"
+printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/$fichier_version"
 tar -C "$travail" --owner=0 --group=0 --numeric-owner -czf "$publication/$nom.tar.gz" "$nom"
 
 echo "== signatures"
