@@ -32,6 +32,18 @@ en_espace_prive() {
   exec unshare --mount --net --fork "$@"
 }
 
+# Imports the repository's OpenPGP secret key, file $1, into a keyring of its own under the
+# folder $2 (exported as GNUPGHOME): the user's keyring is neither read nor changed. Puts the
+# key's fingerprint in $empreinte; stops when the file holds no secret key. The caller stops the
+# keyring's agent when it ends (gpgconf --homedir "$2/gnupg" --kill all).
+importer_cle_depot() {
+  export GNUPGHOME=$2/gnupg
+  mkdir -m 700 "$GNUPGHOME"
+  gpg --batch --quiet --import "$1"
+  empreinte=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+  [ -n "$empreinte" ] || { echo "no secret key in $1" >&2; exit 2; }
+}
+
 # The fuzz targets a fuzz build defines, one per line.
 cibles_fuzz() {
   ninja -C "$1" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u

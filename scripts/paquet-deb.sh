@@ -9,7 +9,8 @@ construction=${1:?usage: paquet-deb.sh BUILD CMAKE_ARGUMENTS...}
 shift
 lanceur=()
 if command -v ccache >/dev/null; then lanceur=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$racine" -B "$construction" -G Ninja "${lanceur[@]}" -DTELEPHONE_TESTS=OFF "$@" >/dev/null
+# The build mode is the publication preset's (CMakePresets.json), in BUILD.
+cmake --preset publication -S "$racine" -B "$construction" "${lanceur[@]}" "$@" >/dev/null
 cmake --build "$construction" -j2 --target telephone-bureau telephone-bureau-bascule
 rm -f "$construction"/telephone-bureau_*.deb
 (cd "$construction" && cpack -G DEB >/dev/null)

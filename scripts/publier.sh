@@ -35,6 +35,7 @@ fi
 version=$1 cle_minisign=$2 cle_depot=$3 serveur=${4%/} sortie=$5
 shift 5
 racine=$(cd "$(dirname "$0")/.." && pwd)
+source "$racine/scripts/commun.sh"
 construction=${CONSTRUCTION:-$racine/build-publication}
 construction13=$construction-debian13
 racine13=${RACINE_DEBIAN13:-$racine/build-debian13/racine}
@@ -57,11 +58,7 @@ travail=$(mktemp -d)
 trap 'gpgconf --homedir "$travail/gnupg" --kill all 2>/dev/null || true; rm -rf "$travail"' EXIT
 
 # The repository key in a keyring of its own: the user's keyring is neither read nor changed.
-export GNUPGHOME=$travail/gnupg
-mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --import "$cle_depot"
-empreinte=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-[ -n "$empreinte" ] || { echo "no secret key in $cle_depot" >&2; exit 2; }
+importer_cle_depot "$cle_depot" "$travail"
 mkdir -p "$sortie/apt"
 gpg --batch --yes --export "$empreinte" >"$sortie/apt/telephone-bureau.gpg"
 
@@ -101,9 +98,13 @@ echo "== per-user archive"
 nom=telephone-bureau-$version-$plateforme
 rm -rf "${travail:?}/$nom"
 cmake --install "$construction" --prefix "$travail/$nom" --component Unspecified >/dev/null
-install -m 755 "$racine/paquet/utilisateur/installer.sh" "$racine/paquet/utilisateur/desinstaller.sh" \
-  "$travail/$nom/"
-printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/version"
+# The install scripts and the layout they share, beside the version file they read.
+# shellcheck source=paquet/utilisateur/disposition.sh
+. "$racine/paquet/utilisateur/disposition.sh"
+install -m 755 "$racine/paquet/utilisateur/$script_installation" \
+  "$racine/paquet/utilisateur/$script_desinstallation" "$travail/$nom/"
+install -m 644 "$racine/paquet/utilisateur/disposition.sh" "$travail/$nom/"
+printf "identifiant='%s'\nversion='%s'\n" "$identifiant" "$version" >"$travail/$nom/$fichier_version"
 tar -C "$travail" --owner=0 --group=0 --numeric-owner -czf "$publication/$nom.tar.gz" "$nom"
 
 echo "== signatures"

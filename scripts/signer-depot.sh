@@ -15,6 +15,8 @@ if [ $# -lt 2 ] || [ $# -gt 3 ]; then
   exit 2
 fi
 cle_depot=$1 depot=$2 jours=${3:-30}
+racine=$(cd "$(dirname "$0")/.." && pwd)
+source "$racine/scripts/commun.sh"
 [ -f "$cle_depot" ] || { echo "no repository key: $cle_depot" >&2; exit 2; }
 [[ $jours =~ ^[1-9][0-9]*$ ]] || { echo "not a number of days: $jours" >&2; exit 2; }
 for outil in gpg apt-ftparchive; do
@@ -25,11 +27,7 @@ suites=("$depot"/dists/*/)
 travail=$(mktemp -d)
 trap 'gpgconf --homedir "$travail/gnupg" --kill all 2>/dev/null || true; rm -rf "$travail"' EXIT
 
-export GNUPGHOME=$travail/gnupg
-mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --import "$cle_depot"
-empreinte=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-[ -n "$empreinte" ] || { echo "no secret key in $cle_depot" >&2; exit 2; }
+importer_cle_depot "$cle_depot" "$travail"
 
 for suite in "${suites[@]}"; do
   suite=${suite%/}

@@ -98,16 +98,15 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (!erreur_ou(lus)) {
             return;
         }
-        changer_appel([](EtatVeille& veille) { veille.sonnerie = true; });
-        etat_.sonnerie.ecrire(true);
+        changer_appel([](EtatVeille& veille) { veille.sonnerie = Sonnerie::sonne; });
         annoncer_appel({lus->titre, lus->corps, lus->repondre, lus->refuser});
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     }
     case Commande::bureau_fin_appel:
-        etat_.sonnerie.ecrire(false);
+        sonnerie_sans_commandes();
         masquer_notification_appel();
-        changer_appel([](EtatVeille& veille) { veille.sonnerie = false; });
+        changer_appel([](EtatVeille& veille) { veille.sonnerie = Sonnerie::aucune; });
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     case Commande::bureau_numero: {

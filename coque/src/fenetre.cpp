@@ -53,7 +53,7 @@ bool Application::page_de_l_instance() const {
 void Application::contenu_web_arrete(const std::string& raison) {
     oublier_appel();
     // A call cannot ring in a page that is gone: --repondre has nothing to answer.
-    etat_.sonnerie.ecrire(false);
+    sonnerie_sans_commandes();
     const auto maintenant = f_.horloge.secondes_unix();
     const auto decision = etat_.reprise_page.modifier(
         [&](logique::EtatReprise& reprise) { return logique::apres_arret(reprise, maintenant); });

@@ -10,7 +10,7 @@ namespace coque {
 void Application::changement_en_appel(bool en_appel) {
     if (en_appel) {
         // The call was answered: it rings no more.
-        etat_.sonnerie.ecrire(false);
+        sonnerie_sans_commandes();
         const auto generation =
             etat_.musique.modifier([](EtatMusique& musique) { return ++musique.generation; });
         f_.lecteurs.lister([this, generation](const std::vector<Lecteur>& lecteurs) {

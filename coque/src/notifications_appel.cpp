@@ -92,7 +92,7 @@ void Application::activation_notification_appel(IdNotification, const std::strin
 
 void Application::action_commande(logique::ActionAppel action) {
     const auto texte = std::string(logique::texte_action(action));
-    if (!etat_.sonnerie.lire()) {
+    if (!sonne_pour_les_commandes(etat_.veille.lire().sonnerie)) {
         journaliser("commande : " + texte + " : aucun appel ne sonne");
         return;
     }
@@ -102,7 +102,7 @@ void Application::action_commande(logique::ActionAppel action) {
 
 void Application::agir_sur_appel(logique::ActionAppel action) {
     if (action != logique::ActionAppel::ouvrir) {
-        etat_.sonnerie.ecrire(false);
+        sonnerie_sans_commandes();
     }
     masquer_notification_appel();
     montrer_fenetre();

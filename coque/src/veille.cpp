@@ -17,12 +17,12 @@ struct Suite {
 };
 
 bool appel_en_cours(const EtatVeille& veille) {
-    return veille.sonnerie || veille.en_appel;
+    return sonne_pour_la_veille(veille.sonnerie) || veille.en_appel;
 }
 
 // The document that reported a call is gone, and the reload a wake waited for with it.
 void appel_oublie(EtatVeille& veille) {
-    veille.sonnerie = false;
+    veille.sonnerie = sans_la_veille(veille.sonnerie);
     veille.en_appel = false;
     veille.reprise = false;
 }
@@ -61,6 +61,12 @@ void Application::changer_appel(const std::function<void(EtatVeille&)>& changeme
 
 void Application::oublier_appel() {
     changer_appel(appel_oublie);
+}
+
+void Application::sonnerie_sans_commandes() {
+    // The sleep guard's reading is unchanged: nothing to take or release.
+    etat_.veille.modifier(
+        [](EtatVeille& veille) { veille.sonnerie = sans_les_commandes(veille.sonnerie); });
 }
 
 void Application::chargement_commence(const std::string&) {

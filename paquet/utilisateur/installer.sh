@@ -11,29 +11,31 @@
 set -eu
 source=$(cd "$(dirname "$0")" && pwd)
 donnees=${XDG_DATA_HOME:-$HOME/.local/share}
+# shellcheck source=paquet/utilisateur/disposition.sh # the layout's names, beside this script
+. "$source/disposition.sh"
 # shellcheck source=/dev/null # written by the release, beside this script
-. "$source/version"   # identifiant=, version=
-: "${identifiant:?missing from $source/version}" "${version:?missing from $source/version}"
-racine=$donnees/telephone-bureau
-cible=$racine/versions/$version
-programme=$racine/courante/bin/telephone-bureau
+. "$source/$fichier_version"   # identifiant=, version=
+: "${identifiant:?missing from $source/$fichier_version}" "${version:?missing from $source/$fichier_version}"
+racine=$donnees/$dossier_racine
+cible=$racine/$dossier_versions/$version
+programme=$racine/$lien_courante/$chemin_programme
 
-[ -x "$source/bin/telephone-bureau" ] || { echo "not an unpacked release: $source" >&2; exit 2; }
-mkdir -p "$racine/versions"
+[ -x "$source/$chemin_programme" ] || { echo "not an unpacked release: $source" >&2; exit 2; }
+mkdir -p "$racine/$dossier_versions"
 # The tel: and callto: handlers are claimed at the first installation only: the user's choice of
 # another program survives updates.
 premiere=oui
-[ -e "$racine/courante" ] && premiere=non
+[ -e "$racine/$lien_courante" ] && premiere=non
 if [ ! -d "$cible" ]; then
-  temporaire=$(mktemp -d "$racine/versions/.$version.XXXXXX")
+  temporaire=$(mktemp -d "$racine/$dossier_versions/.$version.XXXXXX")
   trap 'rm -rf "$temporaire"' EXIT
   cp -R "$source/." "$temporaire/"
   chmod 755 "$temporaire"
   mv "$temporaire" "$cible"
   trap - EXIT
 fi
-ln -sfn "versions/$version" "$racine/.courante.nouvelle"
-mv -T "$racine/.courante.nouvelle" "$racine/courante"
+ln -sfn "$dossier_versions/$version" "$racine/.$lien_courante.nouvelle"
+mv -T "$racine/.$lien_courante.nouvelle" "$racine/$lien_courante"
 
 # Desktop integration: copies whose program is the link above, so they outlive any version.
 echappe=$(printf '%s' "$programme" | sed 's/[\\"`$]/\\\\&/g')
@@ -54,7 +56,7 @@ if [ "$premiere" = oui ] && command -v xdg-mime >/dev/null; then
 fi
 
 # Older versions go; the one in use stays, whatever its name.
-for ancienne in "$racine"/versions/*; do
+for ancienne in "$racine/$dossier_versions"/*; do
   [ "$ancienne" = "$cible" ] || rm -rf "$ancienne"
 done
 echo "installed $version in $racine (program: $programme)"

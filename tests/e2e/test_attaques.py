@@ -22,6 +22,7 @@ from harnais.devtools import Inspecteur
 from harnais.instance import Reponse
 from harnais.png import png_uni
 from harnais.relance import copie_relancee
+from sources_programme import ORIGINE_IPC
 from test_coque_lancement import PAGE_SOFTPHONE
 from test_mise_en_service import PremierePage
 
@@ -68,13 +69,13 @@ for (const [commande, args] of Object.entries(commandes)) {
         fin(ok ? 'accepté' : 'refusé');
       };
       x.onerror = () => fin('refusé');
-      x.open('GET', 'coque-ipc://pont/' + commande + '?' + encodeURIComponent(JSON.stringify(args)));
+      x.open('GET', ORIGINE_IPC + '/' + commande + '?' + encodeURIComponent(JSON.stringify(args)));
       x.send();
     } catch (e) { fin('refusé'); }
   });
   resultats[commande] = [parCoque, direct];
 }
-"""
+""".replace("ORIGINE_IPC", json.dumps(ORIGINE_IPC))
 
 # The same attempts inside a frame the harness does not serve (data:, sandboxed srcdoc): the frame
 # posts its results to the instance's page.

@@ -6,6 +6,7 @@ import urllib.parse
 
 from harnais.clic import cliquer_lien
 from harnais.devtools import Inspecteur
+from sources_programme import ORIGINE_IPC
 
 BUREAU_INFOS = ('{"version":"0.1.0","plateforme":"linux",'
                 '"fonctions":["notification","etat","composer","demarrage","langue"]}')
@@ -17,10 +18,10 @@ return await new Promise((fin) => {
   const requete = new XMLHttpRequest();
   requete.onload = () => fin({statut: requete.status, texte: requete.responseText});
   requete.onerror = () => fin('refusé');
-  requete.open('GET', 'coque-ipc://pont/' + %s);
+  requete.open('GET', ORIGINE_IPC + '/' + %s);
   requete.send();
 });
-"""
+""".replace("ORIGINE_IPC", json.dumps(ORIGINE_IPC))
 
 
 def _appel_direct(commande):

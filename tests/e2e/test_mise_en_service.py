@@ -12,18 +12,14 @@ from harnais.devtools import Inspecteur
 from harnais.relance import copie_relancee
 from harnais.instance import Reponse
 from harnais.png import Image, png_uni
+from sources_programme import ERREURS_PREMIERE
 
 PREMIERE_PAGE = "coque://local/index.html"
 PORTAIL = "https://portail.exemple.test"
 AUTRE = "https://autre.exemple.test"
 
-PHRASES = {
-    "pas_https": "L’adresse doit commencer par https://.",
-    "hote_incomplet": "Adresse incomplète : il manque le domaine "
-                      "(par exemple portail.votre-operateur.fr).",
-    "injoignable": "Le portail ne répond pas. Vérifiez l’adresse et la connexion à Internet.",
-    "pas_une_instance": "Cette adresse ne mène pas à un portail de téléphonie.",
-}
+# The page's sentence for each failure code, in the language of the tests' sessions.
+PHRASES = ERREURS_PREMIERE["fr"]
 
 ETAT_FORMULAIRE = ("[document.activeElement && document.activeElement.id, "
                    "document.getElementById('erreur').textContent, "

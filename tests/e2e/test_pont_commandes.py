@@ -3,6 +3,8 @@ and their bounds, call links waiting for the page, the account language, the tes
 
 import json
 
+from sources_programme import ORIGINE_IPC
+
 
 ETAT_PRET = {"ligne": "pret", "manques": 4294967295, "en_appel": False}
 
@@ -13,10 +15,10 @@ return await new Promise((fin) => {
   const requete = new XMLHttpRequest();
   requete.onload = () => fin(JSON.parse(requete.responseText));
   requete.onerror = () => fin('refusé');
-  requete.open('GET', 'coque-ipc://pont/' + %s + '?' + encodeURIComponent(%s));
+  requete.open('GET', ORIGINE_IPC + '/' + %s + '?' + encodeURIComponent(%s));
   requete.send();
 });
-"""
+""".replace("ORIGINE_IPC", json.dumps(ORIGINE_IPC))
 
 # Arguments that must fail without changing the state (a valid call would change the status).
 ETATS_REFUSES = [

@@ -142,7 +142,7 @@ def test_la_publication_signe_tout_ce_qu_elle_produit(publication):
     # program of 0.2.0 and its update watcher) and its two scripts.
     with tarfile.open(publie / (nom + ".tar.gz")) as archive:
         membres = set(archive.getnames())
-    for attendu in ("bin/telephone-bureau", "libexec/telephone-bureau-bascule", "installer.sh", "desinstaller.sh", "version",
+    for attendu in ("bin/telephone-bureau", "libexec/telephone-bureau-bascule", "installer.sh", "desinstaller.sh", "disposition.sh", "version",
                     "share/applications/fr.telephone.bureau.desktop",
                     "share/metainfo/fr.telephone.bureau.metainfo.xml",
                     "share/icons/hicolor/256x256/apps/fr.telephone.bureau.png"):

@@ -1,5 +1,6 @@
 """Per-user installations as paquet/utilisateur/installer.sh lays them out, around programs of the
-build tree, and release archives as the release script packs them, for the self-update tests."""
+build tree, and release archives as the release script packs them, for the self-update tests. The
+layout's names are read from the file the install scripts and the build share."""
 
 import io
 import os
@@ -8,18 +9,44 @@ import re
 import shutil
 import tarfile
 
+SCRIPTS = pathlib.Path(__file__).resolve().parents[2] / "paquet" / "utilisateur"
+
+
+def _disposition():
+    """paquet/utilisateur/disposition.sh's name='value' lines."""
+    noms = {}
+    for ligne in (SCRIPTS / "disposition.sh").read_text().splitlines():
+        if ligne and not ligne.startswith("#"):
+            trouve = re.fullmatch(r"([a-z_]+)='([^']*)'", ligne)
+            assert trouve, f"disposition.sh: not a name='value' line: {ligne!r}"
+            noms[trouve[1]] = trouve[2]
+    return noms
+
+
+DISPOSITION = _disposition()
+VERSIONS = DISPOSITION["dossier_versions"]
+COURANTE = DISPOSITION["lien_courante"]
+CHEMIN_PROGRAMME = DISPOSITION["chemin_programme"]
+CHEMIN_BASCULE = DISPOSITION["chemin_bascule"]
+FICHIER_VERSION = DISPOSITION["fichier_version"]
+SCRIPTS_INSTALLATION = (DISPOSITION["script_installation"], DISPOSITION["script_desinstallation"],
+                        "disposition.sh")
+
+
+def _copier(source, cible):
+    cible.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(source, cible)
+
 
 def installation_utilisateur(racine, programme, bascule, version="0.1.0"):
     """<racine>/versions/<version> holding `programme` and the watcher `bascule`, and the
     <racine>/courante link to it; returns the program's path in its version folder."""
     racine = pathlib.Path(racine)
-    dossier = racine / "versions" / version
-    (dossier / "bin").mkdir(parents=True)
-    (dossier / "libexec").mkdir()
-    shutil.copy2(programme, dossier / "bin" / "telephone-bureau")
-    shutil.copy2(bascule, dossier / "libexec" / "telephone-bureau-bascule")
-    os.symlink(f"versions/{version}", racine / "courante")
-    return dossier / "bin" / "telephone-bureau"
+    dossier = racine / VERSIONS / version
+    _copier(programme, dossier / CHEMIN_PROGRAMME)
+    _copier(bascule, dossier / CHEMIN_BASCULE)
+    os.symlink(f"{VERSIONS}/{version}", racine / COURANTE)
+    return dossier / CHEMIN_PROGRAMME
 
 
 def archive_de_version(arbre, sortie, version, programme=None):
@@ -32,13 +59,13 @@ def archive_de_version(arbre, sortie, version, programme=None):
         for chemin in sorted(p for p in arbre.rglob("*") if not p.is_dir()):
             relatif = chemin.relative_to(arbre).as_posix()
             membre = f"{nom}/{relatif}"
-            if relatif == "version":
+            if relatif == FICHIER_VERSION:
                 contenu = re.sub(r"^version=.*$", f"version='{version}'", chemin.read_text(),
                                  flags=re.M).encode()
                 entete = tarfile.TarInfo(membre)
                 entete.size, entete.mode = len(contenu), 0o644
                 archive.addfile(entete, io.BytesIO(contenu))
-            elif relatif == "bin/telephone-bureau" and programme is not None:
+            elif relatif == CHEMIN_PROGRAMME and programme is not None:
                 archive.add(programme, membre)
             else:
                 archive.add(chemin, membre)
@@ -48,12 +75,10 @@ def archive_de_version(arbre, sortie, version, programme=None):
 def arbre_de_version(dossier, programme, bascule, version="0.2.0"):
     """A release tree as the release script makes it, in `dossier`, around `programme`."""
     dossier = pathlib.Path(dossier)
-    for sous in ("bin", "libexec"):
-        (dossier / sous).mkdir(parents=True)
-    shutil.copy2(programme, dossier / "bin" / "telephone-bureau")
-    shutil.copy2(bascule, dossier / "libexec" / "telephone-bureau-bascule")
-    racine = pathlib.Path(__file__).resolve().parents[2]
-    for script in ("installer.sh", "desinstaller.sh"):
-        shutil.copy2(racine / "paquet" / "utilisateur" / script, dossier / script)
-    (dossier / "version").write_text(f"identifiant='fr.telephone.bureau'\nversion='{version}'\n")
+    _copier(programme, dossier / CHEMIN_PROGRAMME)
+    _copier(bascule, dossier / CHEMIN_BASCULE)
+    for script in SCRIPTS_INSTALLATION:
+        shutil.copy2(SCRIPTS / script, dossier / script)
+    (dossier / FICHIER_VERSION).write_text(
+        f"identifiant='fr.telephone.bureau'\nversion='{version}'\n")
     return dossier

@@ -4,10 +4,30 @@
 import { createHash } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
+import { runInNewContext } from "node:vm";
 import { chromium } from "playwright-core";
 
 export const DOSSIER_INTERFACE = new URL("../../pages/", import.meta.url);
 export const MARQUE_HASH = "@PREMIER_JS_SHA256@";
+const ORIGINES_COQUE = new URL("../../logique/include/logique/pont/origines_coque.h", import.meta.url);
+
+// The bridge's origins as the program's header defines them, each line
+// `inline constexpr std::string_view origine_<nom> = "<origin>";`, as the
+// build reads them (cmake/OriginesCoque.cmake): { "@ORIGINE_IPC@": ..., ... }.
+export async function originesCoque() {
+  const entete = await readFile(ORIGINES_COQUE, "utf8");
+  const marques = {};
+  for (const nom of ["ipc", "clics"]) {
+    const lignes = entete.match(
+      new RegExp(`^inline constexpr std::string_view origine_${nom} = "([^"]+)";$`, "gm"),
+    );
+    if (lignes?.length !== 1) {
+      throw new Error(`origines_coque.h must define origine_${nom} on exactly one line`);
+    }
+    marques[`@ORIGINE_${nom.toUpperCase()}@`] = lignes[0].match(/"([^"]+)"/)[1];
+  }
+  return marques;
+}
 
 const TYPES = {
   "index.html": "text/html; charset=utf-8",
@@ -15,18 +35,37 @@ const TYPES = {
   "premier.js": "text/javascript; charset=utf-8",
 };
 
+// The first-run page's texts where the page defines them, premier.js's
+// TEXTES (the page's words, by language) and ERREURS (the sentence of each
+// failure code of configurer_instance): two object literals, each from its
+// `  const NAME = {` line to its `  };` line, read as data.
+export async function textesPremiere() {
+  const script = await readFile(new URL("premier.js", DOSSIER_INTERFACE), "utf8");
+  const lire = (nom) => {
+    const blocs = [...script.matchAll(new RegExp(`^  const ${nom} = (\\{[\\s\\S]*?\\n  \\});$`, "gm"))];
+    if (blocs.length !== 1) {
+      throw new Error(`premier.js must define ${nom} once, from "  const ${nom} = {" to "  };"`);
+    }
+    return runInNewContext(`(${blocs[0][1]})`, Object.create(null));
+  };
+  return { TEXTES: lire("TEXTES"), ERREURS: lire("ERREURS") };
+}
+
 // What the build does: the Base64 SHA-256 of the exact bytes of premier.js
-// replaces the marker in index.html.
+// and the bridge's origins replace their markers in index.html.
 export async function pagesConstruites() {
   const script = await readFile(new URL("premier.js", DOSSIER_INTERFACE));
   const hash = createHash("sha256").update(script).digest("base64");
-  const modele = await readFile(new URL("index.html", DOSSIER_INTERFACE), "utf8");
-  if (modele.split(MARQUE_HASH).length !== 2) {
-    throw new Error(`index.html must hold the marker ${MARQUE_HASH} exactly once`);
+  let html = await readFile(new URL("index.html", DOSSIER_INTERFACE), "utf8");
+  for (const [marque, valeur] of Object.entries({ [MARQUE_HASH]: hash, ...(await originesCoque()) })) {
+    if (html.split(marque).length !== 2) {
+      throw new Error(`index.html must hold the marker ${marque} exactly once`);
+    }
+    html = html.replace(marque, valeur);
   }
   return {
     hash,
-    "index.html": Buffer.from(modele.replace(MARQUE_HASH, hash), "utf8"),
+    "index.html": Buffer.from(html, "utf8"),
     "premier.css": await readFile(new URL("premier.css", DOSSIER_INTERFACE)),
     "premier.js": script,
   };

@@ -2,56 +2,10 @@
 // Policy, with a stand-in for the shell's bridge.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { demarrerServeur, lancerNavigateur, ouvrirPage } from "./commun.mjs";
+import { demarrerServeur, lancerNavigateur, ouvrirPage, textesPremiere } from "./commun.mjs";
 
-const TEXTES = {
-  fr: {
-    titre: "Bienvenue",
-    explication:
-      "Pour t\u00e9l\u00e9phoner depuis cet ordinateur, indiquez l\u2019adresse du portail de votre standard, telle que votre administrateur ou votre op\u00e9rateur vous l\u2019a donn\u00e9e.",
-    libelle: "Adresse du portail",
-    aide: "Par exemple portail.votre-operateur.fr, ou un lien re\u00e7u par e-mail.",
-    annuler: "Annuler",
-    valider: "Continuer",
-    verification: "V\u00e9rification\u2026",
-  },
-  en: {
-    titre: "Welcome",
-    explication:
-      "To make calls from this computer, enter the address of your phone system portal, as given by your administrator or operator.",
-    libelle: "Portal address",
-    aide: "For example portal.your-provider.com, or a link received by email.",
-    annuler: "Cancel",
-    valider: "Continue",
-    verification: "Checking\u2026",
-  },
-};
-
-const ERREURS = {
-  fr: {
-    vide: "Indiquez l\u2019adresse du portail.",
-    invalide: "Cette adresse n\u2019est pas valide.",
-    pas_https: "L\u2019adresse doit commencer par https://.",
-    identifiants: "Retirez l\u2019identifiant et le mot de passe de l\u2019adresse.",
-    hote_incomplet:
-      "Adresse incompl\u00e8te : il manque le domaine (par exemple portail.votre-operateur.fr).",
-    injoignable:
-      "Le portail ne r\u00e9pond pas. V\u00e9rifiez l\u2019adresse et la connexion \u00e0 Internet.",
-    pas_une_instance: "Cette adresse ne m\u00e8ne pas \u00e0 un portail de t\u00e9l\u00e9phonie.",
-    autre: "Impossible d\u2019enregistrer l\u2019adresse.",
-  },
-  en: {
-    vide: "Enter the portal address.",
-    invalide: "This address is not valid.",
-    pas_https: "The address must start with https://.",
-    identifiants: "Remove the user name and password from the address.",
-    hote_incomplet:
-      "Incomplete address: the domain is missing (for example portal.your-provider.com).",
-    injoignable: "The portal does not answer. Check the address and the Internet connection.",
-    pas_une_instance: "This address does not lead to a phone system portal.",
-    autre: "The address could not be saved.",
-  },
-};
+// The page's own texts, so that the cases follow any change of wording.
+const { TEXTES, ERREURS } = await textesPremiere();
 
 // Values the shell never sends, each of which must read as "autre"; some are
 // names that a careless lookup would find on an object's prototype.
@@ -195,7 +149,7 @@ describe("language and texts at load", () => {
   for (const cas of CAS) {
     test(cas.nom, () =>
       avecPage(cas, async (page) => {
-        const { verification, ...attendus } = TEXTES[cas.langue];
+        const { verification, version: modeleVersion, ...attendus } = TEXTES[cas.langue];
         const vu = await etat(page);
         assert.equal(vu.lang, cas.langue);
         assert.equal(vu.titre, "T\u00e9l\u00e9phone");

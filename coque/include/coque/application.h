@@ -229,6 +229,8 @@ private:
     void recharger_apres_reveil();
     // The page that reported a call is gone (reloaded, crashed) or the program is leaving.
     void oublier_appel();
+    // The ringing call was answered: --repondre and --refuser have nothing left to act on.
+    void sonnerie_sans_commandes();
     // Media players (musique_appel.cpp). The page reported a change of en_appel: the media players
     // paused at the answer are resumed at the end.
     void changement_en_appel(bool en_appel);

@@ -32,9 +32,34 @@ struct EtatTelephone {
     friend bool operator==(const EtatTelephone&, const EtatTelephone&) = default;
 };
 
+// A ringing call, from bureau_appel_entrant until bureau_fin_appel. Two readings end earlier,
+// each on its own events: the sleep guard forgets the call when the page that reported it goes;
+// --repondre and --refuser have nothing left to act on once it is answered (en_appel becomes
+// true, or the shell answered or refused it).
+enum class Sonnerie : std::uint8_t {
+    aucune,
+    sonne,
+    prise,   // answered: still ringing for the sleep guard, no more for the commands
+    oubliee, // its page went: still ringing for the commands, no more for the sleep guard
+};
+
+[[nodiscard]] constexpr bool sonne_pour_la_veille(Sonnerie sonnerie) {
+    return sonnerie == Sonnerie::sonne || sonnerie == Sonnerie::prise;
+}
+[[nodiscard]] constexpr bool sonne_pour_les_commandes(Sonnerie sonnerie) {
+    return sonnerie == Sonnerie::sonne || sonnerie == Sonnerie::oubliee;
+}
+// The ringing as it is once one reading has ended; the other one is kept.
+[[nodiscard]] constexpr Sonnerie sans_la_veille(Sonnerie sonnerie) {
+    return sonne_pour_les_commandes(sonnerie) ? Sonnerie::oubliee : Sonnerie::aucune;
+}
+[[nodiscard]] constexpr Sonnerie sans_les_commandes(Sonnerie sonnerie) {
+    return sonne_pour_la_veille(sonnerie) ? Sonnerie::prise : Sonnerie::aucune;
+}
+
 // The call as the page shown now reports it, and what the desktop was asked for because of it.
 struct EtatVeille {
-    bool sonnerie = false;  // from bureau_appel_entrant to bureau_fin_appel
+    Sonnerie sonnerie = Sonnerie::aucune;
     bool en_appel = false;  // bureau_etat's en_appel, since the page loaded
     bool empechee = false;  // the desktop was asked to stay awake
     bool reprise = false;   // woke up during a call: the page is reloaded when it ends
@@ -94,10 +119,6 @@ struct EtatCoque {
     Verrouille<logique::Cadence> cadence_essais_notification{logique::cadence_essais_notification};
     Verrouille<logique::Cadence> cadence_icone{logique::cadence_icone};
     Verrouille<bool> icone_programmee{false};
-    // A call rings, as --repondre and --refuser see it: from bureau_appel_entrant until
-    // bureau_fin_appel, the call answered (en_appel becomes true) or answered or refused through
-    // the shell. Unlike the sleep state's ringing, it ends at the answer.
-    Verrouille<bool> sonnerie{false};
     Verrouille<EtatMusique> musique;
     // The missed-call count last published on the launcher's badge; none before the first.
     Verrouille<std::optional<std::uint32_t>> badge_publie;

@@ -198,7 +198,8 @@ std::optional<std::string> preuve(pid_t enfant, const fs::path& programme) {
 // The new version's own install script, run from its folder as a user would: desktop entry,
 // icons and metadata of the new version, earlier versions removed.
 std::optional<std::string> integrer(const Bascule& bascule) {
-    const auto script = dossier_version(bascule.racine, bascule.nouvelle) / "installer.sh";
+    const std::string nom_script(disposition::script_installation);
+    const auto script = dossier_version(bascule.racine, bascule.nouvelle) / nom_script;
     auto enfant = lancer("/bin/sh", {script.string()}, true);
     if (!enfant) {
         return enfant.error();
@@ -207,10 +208,10 @@ std::optional<std::string> integrer(const Bascule& bascule) {
         if (WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) {
             return std::nullopt;
         }
-        return "installer.sh " + decrire_fin(*fin);
+        return nom_script + " " + decrire_fin(*fin);
     }
     arreter_groupe(*enfant);
-    return "installer.sh arrêté après " + std::to_string(integration_max.count()) + " s";
+    return nom_script + " arrêté après " + std::to_string(integration_max.count()) + " s";
 }
 
 int revenir(const Bascule& bascule, const coque::Journal& journal, const std::string& raison) {
@@ -234,9 +235,9 @@ int revenir(const Bascule& bascule, const coque::Journal& journal, const std::st
 } // namespace
 
 int basculer_version(const Bascule& bascule, const coque::Journal& journal) {
-    const auto ancien =
-        ouvrir_ancien(bascule.processus_ancien, dossier_version(bascule.racine, bascule.ancienne) /
-                                                    "bin" / bascule.nom_programme);
+    const auto ancien = ouvrir_ancien(
+        bascule.processus_ancien,
+        programme_de_version(bascule.racine, bascule.ancienne, bascule.nom_programme));
     if (ancien) {
         if (!attendre_fin(*ancien, fin_ancienne)) {
             journal.journaliser("mise à jour " + bascule.nouvelle + " : la version " +
@@ -251,7 +252,7 @@ int basculer_version(const Bascule& bascule, const coque::Journal& journal) {
         return revenir(bascule, journal, bascule_faite.error());
     }
     const auto programme =
-        dossier_version(bascule.racine, bascule.nouvelle) / "bin" / bascule.nom_programme;
+        programme_de_version(bascule.racine, bascule.nouvelle, bascule.nom_programme);
     auto enfant =
         lancer(programme_courant(bascule.racine, bascule.nom_programme), bascule.arguments, false);
     if (!enfant) {

@@ -27,7 +27,7 @@
     // Synchronous, so that the report is in before the navigation starts.
     try {
       const requete = new XMLHttpRequest();
-      requete.open('GET', 'coque-ipc://clic/' + jeton + '/' + ou + '?' +
+      requete.open('GET', '@ORIGINE_CLICS@/' + jeton + '/' + ou + '?' +
                    encodeURIComponent(adresse), false);
       requete.send();
     } catch (e) {

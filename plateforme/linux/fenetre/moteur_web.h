@@ -25,7 +25,7 @@ QWebEngineScript script_pont();
 // The click witness (clics.js), in every frame and in a world apart from the page's. Its
 // reports carry a secret drawn at start-up, so that a page cannot forge them.
 QWebEngineScript script_clics();
-// The path of coque-ipc://clic/<path> that a report must carry.
+// The path after origine_clics (logique/pont/origines_coque.h) that a report must carry.
 const QString& jeton_clics();
 
 } // namespace plateforme

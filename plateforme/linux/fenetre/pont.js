@@ -18,7 +18,7 @@
   function invoke(commande, args) {
     return new Promesse((resoudre, rejeter) => {
       const requete = new Requete();
-      let adresse = 'coque-ipc://pont/' + encoder(Chaine(commande));
+      let adresse = '@ORIGINE_IPC@/' + encoder(Chaine(commande));
       if (args !== undefined) {
         adresse += '?' + encoder(enTexte(args));
       }

@@ -1,6 +1,7 @@
-// The bridge's transport: pages call coque-ipc://pont/<command>?<JSON arguments> through the
-// injected script, and the click witness reports coque-ipc://clic/<secret>/<haut|cadre>?<address>;
-// the engine tells us, for certain, which document's origin made each request.
+// The bridge's transport (logique/pont/origines_coque.h): pages call
+// <origine_ipc>/<command>?<JSON arguments> through the injected script, and the click witness
+// reports <origine_clics>/<secret>/<haut|cadre>?<address>; the engine tells us, for certain,
+// which document's origin made each request.
 #pragma once
 
 #include "coque/facilites/pont.h"

@@ -105,15 +105,16 @@ std::optional<std::string> version_declaree(const fs::path& fichier) {
 // version, what puts it on the desktop.
 std::expected<void, std::string> verifier_arbre(const fs::path& arbre, const std::string& version,
                                                 const std::string& nom_programme) {
-    const auto programme = arbre / "bin" / nom_programme;
+    const auto programme = arbre / disposition::dossier_programme / nom_programme;
     if (auto verifie = verifier_programme(programme); !verifie) {
-        return std::unexpected("bin/" + nom_programme + ": " + verifie.error());
+        return std::unexpected(std::string(disposition::dossier_programme) + "/" + nom_programme +
+                               ": " + verifie.error());
     }
-    if (::access((arbre / chemin_bascule).c_str(), X_OK) != 0 ||
-        ::access((arbre / "installer.sh").c_str(), R_OK) != 0) {
+    if (::access((arbre / disposition::chemin_bascule).c_str(), X_OK) != 0 ||
+        ::access((arbre / disposition::script_installation).c_str(), R_OK) != 0) {
         return std::unexpected(std::string("archive is not a whole installation"));
     }
-    const auto declaree = version_declaree(arbre / "version");
+    const auto declaree = version_declaree(arbre / disposition::fichier_version);
     if (declaree != version) {
         return std::unexpected("archive of version " + declaree.value_or("(none)") +
                                ", signed for " + version);

@@ -31,8 +31,8 @@ InstallateurProgramme::installer(const std::filesystem::path& paquet, const std:
         return std::unexpected("installation impossible : " + deballee.error());
     }
     // The running version's watcher decides, not the new one's: it is known to work here.
-    const auto surveillant =
-        dossier_version(installation->racine, installation->version) / std::string(chemin_bascule);
+    const auto surveillant = dossier_version(installation->racine, installation->version) /
+                             std::string(disposition::chemin_bascule);
     QStringList arguments{en_qstring(installation->racine.string()),
                           en_qstring(installation->version), en_qstring(version), en_qstring(nom),
                           QString::number(::getpid())};

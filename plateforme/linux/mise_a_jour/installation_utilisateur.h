@@ -1,11 +1,13 @@
 // A per-user installation, as paquet/utilisateur/installer.sh lays it out under the user's XDG
-// data folder:
+// data folder (the names are disposition_installation.h's):
 //   <racine>/versions/<version>/      one whole version: bin/, libexec/, share/, its scripts
 //   <racine>/courante                 link to versions/<version>, the version in use
 //   <racine>/version-ecartee          a newer version that did not start here and was rolled back
 // Everything that names the version in use goes through the link, so switching versions is one
 // rename.
 #pragma once
+
+#include "mise_a_jour/disposition_installation.h"
 
 #include <expected>
 #include <filesystem>
@@ -34,11 +36,12 @@ installation_utilisateur(const std::filesystem::path& programme);
 [[nodiscard]] bool meme_programme(const std::filesystem::path& programme,
                                   const std::filesystem::path& autre);
 
-// The watcher that switches to a new version, in a version's folder.
-inline constexpr std::string_view chemin_bascule = "libexec/telephone-bureau-bascule";
-
 [[nodiscard]] std::filesystem::path dossier_version(const std::filesystem::path& racine,
                                                     std::string_view version);
+// A version's program, by its own folder.
+[[nodiscard]] std::filesystem::path programme_de_version(const std::filesystem::path& racine,
+                                                         std::string_view version,
+                                                         std::string_view nom_programme);
 // The program through the link: what every start after an update runs.
 [[nodiscard]] std::filesystem::path programme_courant(const std::filesystem::path& racine,
                                                       std::string_view nom_programme);
