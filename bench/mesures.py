@@ -31,6 +31,7 @@ Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500
 TELEPHONE_BENCH_APPELS (calls, 30), TELEPHONE_BENCH_REPOS (idle seconds, 60); the call and
 endurance measures' own variables are in their files."""
 
+import contextlib
 import datetime
 import json
 import math
@@ -49,17 +50,12 @@ sys.path.insert(0, str(RACINE / "tests"))
 sys.path.insert(0, str(RACINE / "bench"))
 
 # After the harness's folder is on the path.
-from harnais.affichage import Ecran, Fenetre  # noqa: E402
+from harnais.affichage import Fenetre  # noqa: E402
 from harnais.attente import DelaiDepasse, attendre  # noqa: E402
-from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
-from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
-from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive  # noqa: E402
-from harnais.instance import InstanceTest, Reponse  # noqa: E402
-from harnais.nettoyage import arreter_tout  # noqa: E402
+from harnais.espace import EspaceRefuse  # noqa: E402
+from harnais.instance import Reponse  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
-from harnais.panneau import Panneau  # noqa: E402
-from harnais.programme import Programme  # noqa: E402
-from harnais.utilisateur import Utilisateur  # noqa: E402
+from harnais.session import Lanceur, Session, instance_de_test, nouvel_utilisateur  # noqa: E402
 from processus import genre_processus  # noqa: E402
 
 TELEPHONE = pathlib.Path(os.environ["TELEPHONE_BUREAU"])
@@ -177,35 +173,32 @@ class NotificationsDatees(ServeurNotifications):
 
 
 class Banc:
+    """The measures' session (harnais.session), and a fresh user for each program run."""
+
     def __init__(self):
         self.dossier = pathlib.Path(tempfile.mkdtemp(prefix="telephone-bench-"))
-        self.a_arreter = []
-        # Every measure runs the same build, even if the build folder is rebuilt meanwhile.
-        self.telephone = self.dossier / TELEPHONE.name
-        shutil.copy2(TELEPHONE, self.telephone)
-        self.certificats = certificats = creer_certificats(self.dossier / "certificats")
-        self.nss = self.dossier / "nssdb"
-        creer_base_nss(self.nss, certificats.ca)
-        monter_reseau(self.dossier / "reseau", certificats.ca)
-        self.instance = InstanceTest(certificats)
-        self.a_arreter.append(self.instance.arreter)
-        self.autre_site = InstanceTest(certificats, "autre.exemple.test")
+        try:
+            # Every measure runs the same build, even if the build folder is rebuilt meanwhile.
+            self.telephone = self.dossier / TELEPHONE.name
+            shutil.copy2(TELEPHONE, self.telephone)
+            self.session = Session(self.dossier, notifications=NotificationsDatees).ouvrir()
+        except BaseException:
+            shutil.rmtree(self.dossier, ignore_errors=True)
+            raise
+        self.certificats = self.session.espace.certificats
+        self.instance = self.session.instance
+        self.autre_site = self.session.entrer(
+            instance_de_test(self.session.espace, "autre.exemple.test"))
         self.autre_site.definir("/cadre/", Reponse(200, CADRE, "text/html; charset=utf-8"))
-        self.a_arreter.append(self.autre_site.arreter)
-        self.ecran = Ecran(self.dossier / "ecran")
-        self.a_arreter.append(self.ecran.arreter)
-        self.boucle = BoucleGLib()
-        self.a_arreter.append(self.boucle.arreter)
-        self.bus = BusPrive(pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp")), self.boucle)
-        self.a_arreter.append(self.bus.arreter)
-        self.notifications = NotificationsDatees(self.bus).demarrer()
-        self.bus.a_la_fin(self.notifications.arreter)
-        panneau = Panneau(self.bus).demarrer()
-        self.bus.a_la_fin(panneau.arreter)
+        self.ecran, self.bus = self.session.ecran, self.session.bus
+        self.notifications = self.session.notifications
         self.numero = 0
 
     def arreter(self):
-        arreter_tout(self.a_arreter, dire)
+        try:
+            self.session.fermer()
+        except Exception as erreur:  # noqa: BLE001 - every step was still stopped
+            dire(f"incomplete stop: {erreur}")
         shutil.rmtree(self.dossier, ignore_errors=True)
 
     def page(self, corps):
@@ -216,39 +209,33 @@ class Banc:
         (Programme, time.time() just before the start). `drapeaux_moteur`: engine switches
         given to Qt's engine through its environment variable."""
         self.numero += 1
-        execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
-        utilisateur = Utilisateur(self.dossier / f"utilisateur-{self.numero}", self.nss,
-                                  execution=execution)
-        env = utilisateur.env()
-        env.update({"DISPLAY": self.ecran.display, "DBUS_SESSION_BUS_ADDRESS": self.bus.adresse})
-        adresse = self.instance.adresse_telephone
-        if genre == "chromium":
-            profil = self.dossier / f"chromium-{self.numero}"
-            # As root Chromium needs --no-sandbox; the Qt engine gets the same through the
-            # environment variable below.
-            commande = [CHROMIUM, f"--app={adresse}", f"--user-data-dir={profil}", "--no-sandbox",
-                        "--no-first-run", "--no-default-browser-check", "--password-store=basic",
-                        "--window-size=1100,760"]
-        else:
-            env.update({"QT_QPA_PLATFORM": "xcb", "QTWEBENGINE_DISABLE_SANDBOX": "1",
-                        "QT_LOGGING_RULES": "qt.webenginecontext.info=false"})
-            if drapeaux_moteur:
-                env["QTWEBENGINE_CHROMIUM_FLAGS"] = drapeaux_moteur
-            if genre == "telephone":
+        with contextlib.ExitStack() as fin:
+            utilisateur = fin.enter_context(nouvel_utilisateur(
+                self.session.espace, self.dossier / f"utilisateur-{self.numero}"))
+            adresse = self.instance.adresse_telephone
+            if genre == "chromium":
+                profil = self.dossier / f"chromium-{self.numero}"
+                # As root Chromium needs --no-sandbox; the Qt engine gets the same through the
+                # environment variable the harness sets.
+                commande = [CHROMIUM, f"--app={adresse}", f"--user-data-dir={profil}",
+                            "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+                            "--password-store=basic", "--window-size=1100,760"]
+            elif genre == "telephone":
                 utilisateur.configurer(self.instance, marque="Exemple Télécom")
                 commande = [self.telephone]
             else:
                 commande, arguments = [MOTEUR_NU, *arguments, adresse], ()
-        debut = time.time()
-        programme = Programme(commande[0], [*commande[1:], *arguments], env,
-                              self.dossier / f"lancement-{self.numero}", self.ecran, utilisateur,
-                              self.dossier / "captures")
-        programme.execution = execution
+            lanceur = Lanceur(commande[0], self.ecran, self.bus, utilisateur,
+                              self.dossier / f"lancement-{self.numero}", self.dossier / "captures")
+            fin.callback(lanceur.arreter)
+            debut = time.time()
+            programme = lanceur.lancer(*commande[1:], *arguments,
+                                       moteur=drapeaux_moteur if genre != "chromium" else None)
+            programme.fin = fin.pop_all()  # the run, then its user: arreter_programme
         return programme, debut
 
     def arreter_programme(self, programme):
-        programme.arreter()
-        shutil.rmtree(programme.execution, ignore_errors=True)
+        programme.fin.close()
 
     def attendre_charge(self, apres, secondes=120):
         return self.instance.attendre_requete("/bench/charge", secondes, apres)
@@ -561,11 +548,6 @@ def charge():
 
 
 def main():
-    try:
-        verifier_espace_prive()
-    except EspaceRefuse as erreur:
-        print(f"Measures refused: {erreur}. Run bench/lancer.sh.", file=sys.stderr)
-        return 2
     for chemin in (TELEPHONE, MOTEUR_NU, CHROMIUM):
         if not chemin.is_file():
             print(f"Not found: {chemin}", file=sys.stderr)
@@ -576,13 +558,15 @@ def main():
         print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, appel, "
               "endurance, media)", file=sys.stderr)
         return 2
-    for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
-        os.environ.pop(nom, None)
+    try:
+        banc = Banc()
+    except EspaceRefuse as erreur:
+        print(f"Measures refused: {erreur}. Run bench/lancer.sh.", file=sys.stderr)
+        return 2
     infos = machine()
     dire(f"Machine: {infos['coeurs']} cores, {infos['processeur']}, load {infos['charge']}")
     import appel as appel_reel  # noqa: PLC0415 - beside this file
     import endurance  # noqa: PLC0415 - beside this file
-    banc = Banc()
     textes, donnees = [], {"machine": infos}
 
     def mesurer(nom, mesure, ecrire):

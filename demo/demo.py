@@ -12,6 +12,7 @@ user's session bus (real notifications and tray) when that is a unix:path= socke
 else a private bus where a stand-in notification server and tray panel print what they receive.
 Ctrl-C (or "q") stops everything and removes the temporary folders."""
 
+import contextlib
 import os
 import pathlib
 import re
@@ -30,24 +31,20 @@ sys.path.insert(0, str(RACINE / "tests"))
 import dbus  # noqa: E402  (after the harness's folder is on the path)
 import dbus.bus  # noqa: E402
 
+from harnais import session  # noqa: E402
 from harnais.affichage import Ecran  # noqa: E402
-from harnais.bus import BoucleGLib, BusPrive  # noqa: E402
-from harnais.certificats import creer_base_nss, creer_certificats  # noqa: E402
 from harnais.distant import Distant  # noqa: E402
-from harnais.espace import (EspaceRefuse, fermer_interface_appels, monter_reseau,  # noqa: E402
-                            ouvrir_interface_appels, verifier_espace_prive)
-from harnais.instance import InstanceTest, Reponse  # noqa: E402
-from harnais.nettoyage import arreter_tout  # noqa: E402
+from harnais.espace import (EspaceRefuse, fermer_interface_appels,  # noqa: E402
+                            ouvrir_interface_appels)
+from harnais.instance import Reponse  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.operateur import Operateur  # noqa: E402
 from harnais.panneau import ElementNotification, Panneau  # noqa: E402
 from harnais.png import encoder_png  # noqa: E402
-from harnais.programme import Programme, environnement  # noqa: E402
 from harnais.softphone import Softphone  # noqa: E402
-from harnais.utilisateur import IDENTIFIANT, Utilisateur  # noqa: E402
+from harnais.utilisateur import IDENTIFIANT  # noqa: E402
 
-EXECUTABLE = pathlib.Path(os.environ.get(
-    "TELEPHONE_BUREAU", RACINE / "build" / "plateforme" / "linux" / "telephone-bureau"))
+EXECUTABLE = session.executable()
 PAGES = pathlib.Path(__file__).resolve().parent
 CAPTURES = RACINE / "build-rapports" / "demo"
 MARQUE = "Opérateur de démonstration"
@@ -105,7 +102,8 @@ def icone_demo(taille=64):
 # Display -----------------------------------------------------------------------------------------
 
 class EcranUtilisateur(Ecran):
-    """The user's own X display: window lookups and screenshots, nothing started or stopped."""
+    """The user's own X display: window lookups and screenshots, nothing started or stopped
+    (the demonstration's own screen, Xvfb, is the harness's)."""
 
     def __init__(self, display, xauthority, dossier):
         self.dossier = pathlib.Path(dossier)
@@ -131,7 +129,8 @@ def _xauthority():
     return None
 
 
-def choisir_ecran(dossier):
+def choisir_ecran(pile, dossier):
+    """The user's display when the phone can reach it, else Xvfb, stopped with `pile`."""
     display = os.environ.get("DISPLAY", "")
     raison = None
     if not display:
@@ -149,7 +148,7 @@ def choisir_ecran(dossier):
                 dire(f"Display: yours ({display}).")
                 return ecran
             raison = f"display {display} unreachable as root ({essai.stderr.strip()[:120]})"
-    ecran = Ecran(dossier)
+    ecran = pile.enter_context(session.ecran_virtuel(dossier))
     dire(f"Display: Xvfb {ecran.display}, not visible ({raison}). Type c for a screenshot; "
          f"to watch it live: x11vnc -display {ecran.display} (outside the demo).")
     return ecran
@@ -178,23 +177,23 @@ class NotificationsBavardes(ServeurNotifications):
 
 
 class BusDemo:
-    """The bus the phone talks to, with the stand-ins when it is a private one."""
+    """The bus the phone talks to, with the stand-ins when it is a private one (stopped with
+    `pile`)."""
 
-    def __init__(self, dossier):
+    def __init__(self, pile):
         self.prive = None
         self.notifications = self.panneau = None
-        self._boucle = None
         adresse = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
         raison = self._essayer_bus_utilisateur(adresse)
         if raison is None:
             self.adresse = adresse
             dire("Bus: your session (real notifications, real tray).")
             return
-        self._boucle = BoucleGLib()
-        self.prive = BusPrive(dossier, self._boucle)
+        boucle = pile.enter_context(session.boucle_glib())
+        self.prive = pile.enter_context(session.bus_prive(boucle))
         self.adresse = self.prive.adresse
-        self.notifications = NotificationsBavardes(self.prive).demarrer()
-        self.panneau = Panneau(self.prive).demarrer()
+        self.notifications = session.sur_le_bus(self.prive, NotificationsBavardes(self.prive))
+        self.panneau = session.sur_le_bus(self.prive, Panneau(self.prive))
         dire(f"Bus: private ({raison}); a stand-in notification server and tray print here "
              "what they receive.")
 
@@ -215,12 +214,6 @@ class BusDemo:
         finally:
             connexion.close()
         return None
-
-    def arreter(self):
-        if self.prive is not None:
-            arreter_tout([self.notifications.arreter, self.panneau.arreter], dire)
-            self.prive.arreter()
-            self._boucle.arreter()
 
 
 class VeilleZone:
@@ -272,8 +265,7 @@ class VeilleZone:
 class Demo:
     def __init__(self):
         self.dossier = pathlib.Path(tempfile.mkdtemp(prefix="telephone-demo-"))
-        self.execution = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
-        self.a_arreter = []
+        self.pile = contextlib.ExitStack()  # what is started, stopped in the reverse order
         self.programme = None
         self.distant = None
         self._verrou_distant = threading.Lock()
@@ -281,26 +273,23 @@ class Demo:
         self.captures = 0
 
     def preparer(self):
-        certificats = creer_certificats(self.dossier / "certificats")
-        creer_base_nss(self.dossier / "nssdb", certificats.ca)
-        monter_reseau(self.dossier / "reseau", certificats.ca)
+        # The user's display and session bus stay known: the phone may show on them.
+        espace = session.Espace(self.dossier / "espace", garder_bureau=True)
         ouvrir_interface_appels()  # WebRTC's one candidate in the private network
-        self.a_arreter.append(fermer_interface_appels)
+        self.pile.callback(fermer_interface_appels)
 
-        self.certificats = certificats
+        self.certificats = certificats = espace.certificats
         self.operateur = Operateur(self.dossier / "operateur", certificats.serveurs["valide"])
-        self.a_arreter.append(self.operateur.arreter)
+        self.pile.callback(self.operateur.arreter)
         dire(f"Operator: Kamailio (pid {self.operateur.pid}), {self.operateur.adresse}.")
-        self.instance = InstanceTest(certificats)
-        self.a_arreter.append(self.instance.arreter)
+        self.instance = self.pile.enter_context(session.instance_de_test(espace))
         self.instance.definir_marque(MARQUE)
         self.instance.definir_icone(icone_demo())
         self.telephone = Softphone(
             self.instance, self.operateur, NUMERO_TELEPHONE, "Bureau", harnais=False, titre=MARQUE,
             pied='<p><a href="/telephone/commandes.html">Page des commandes du pont</a></p>')
         self.telephone.suivre(lambda r: self.rapport("phone", r))
-        self.autre = InstanceTest(certificats, "autre.exemple.test")
-        self.a_arreter.append(self.autre.arreter)
+        self.autre = self.pile.enter_context(session.instance_de_test(espace, "autre.exemple.test"))
         self.correspondant = Softphone(self.autre, self.operateur, CORRESPONDANT,
                                        NOM_CORRESPONDANT, "/correspondant/", harnais=False,
                                        titre=f"Correspondant : {NOM_CORRESPONDANT}")
@@ -315,28 +304,26 @@ class Demo:
              f"{NUMERO_TELEPHONE}; correspondent: {self.correspondant.adresse} "
              f"({NOM_CORRESPONDANT}, {CORRESPONDANT}), key d.")
 
-        self.ecran = choisir_ecran(self.dossier / "ecran")
-        self.a_arreter.append(self.ecran.arreter)
-        self.bus = BusDemo(pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp")))
-        self.a_arreter.append(self.bus.arreter)
+        self.ecran = choisir_ecran(self.pile, self.dossier / "ecran")
+        self.bus = BusDemo(self.pile)
         self.zone = VeilleZone(self.bus.panneau) if self.bus.panneau else None
 
-        self.utilisateur = Utilisateur(self.dossier / "utilisateur", self.dossier / "nssdb",
-                                       execution=self.execution)
+        self.utilisateur = self.pile.enter_context(
+            session.nouvel_utilisateur(espace, self.dossier / "utilisateur"))
         if os.environ.get("LANG", "").startswith("en"):
             self.utilisateur.definir_langue(os.environ["LANG"], os.environ.get("LANGUAGE"))
         self.utilisateur.configurer(self.instance, marque=MARQUE)
+        self.lanceur = session.Lanceur(EXECUTABLE, self.ecran, self.bus, self.utilisateur,
+                                       self.dossier / "programme", CAPTURES)
 
     def env(self):
-        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse)
-        variables["QTWEBENGINE_CHROMIUM_FLAGS"] = MOTEUR
-        if "XAUTHORITY" in self.ecran.env:
-            variables["XAUTHORITY"] = self.ecran.env["XAUTHORITY"]
-        return variables
+        return self.lanceur.env(MOTEUR, {"XAUTHORITY": self.ecran.env.get("XAUTHORITY")})
 
     def lancer(self):
-        self.programme = Programme(EXECUTABLE, [], self.env(), self.dossier / "programme",
-                                   self.ecran, self.utilisateur, CAPTURES)
+        self.pile.callback(dire, "phone stopped")
+        self.pile.callback(self.lanceur.arreter)
+        self.programme = self.lanceur.lancer(moteur=MOTEUR, env={
+            "XAUTHORITY": self.ecran.env.get("XAUTHORITY")})
         dire(f"Téléphone started (pid {self.programme.pid}), throwaway profile: "
              f"HOME={self.utilisateur.home}")
 
@@ -382,7 +369,7 @@ class Demo:
             except Exception as erreur:
                 dire(f"Chromium did not open the correspondent's page: {erreur}")
                 return
-            self.a_arreter.append(self.distant.arreter)
+            self.pile.callback(self.distant.arreter)
             dire("correspondent's page open: use its buttons, or keys a / p / h")
 
     def piloter(self, action):
@@ -480,21 +467,15 @@ class Demo:
 
     def arreter(self):
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up
-        if self.programme is not None:
-            self.programme.arreter()
-            dire("phone stopped")
-        arreter_tout(self.a_arreter, dire)
+        try:
+            self.pile.close()
+        except Exception as erreur:  # every step was still stopped
+            dire(f"incomplete stop: {erreur}")
         shutil.rmtree(self.dossier, ignore_errors=True)
-        shutil.rmtree(self.execution, ignore_errors=True)
         dire("demonstration over, temporary folders removed")
 
 
 def main():
-    try:
-        verifier_espace_prive()
-    except EspaceRefuse as erreur:
-        print(f"Demonstration refused: {erreur}. Run scripts/demo.sh.", file=sys.stderr)
-        return 2
     if not EXECUTABLE.is_file():
         print(f"Program not found: {EXECUTABLE}", file=sys.stderr)
         return 2
@@ -507,6 +488,9 @@ def main():
         demo.preparer()
         demo.lancer()
         demo.tourner()
+    except EspaceRefuse as erreur:
+        print(f"Demonstration refused: {erreur}. Run scripts/demo.sh.", file=sys.stderr)
+        return 2
     except KeyboardInterrupt:
         print(flush=True)
     finally:

@@ -4,32 +4,26 @@ Session: `espace` (private namespaces, test network, CA), `ecran` (Xvfb + openbo
 `boucle_glib`. Per test: `utilisateur`, `bus`, `notifications`, `panneau`, `panneau_differe`,
 `instance`, `instances`, `programme`, `autre_fenetre`, `dossier_rapport`."""
 
+import contextlib
 import os
 import pathlib
 import re
 import shutil
 import subprocess
-import tempfile
 
 import pytest
 
-from harnais.affichage import Ecran, Fenetre
+from harnais import session
+from harnais.affichage import Fenetre
 from harnais.attente import attendre
-from harnais.bus import BoucleGLib, BusPrive
-from harnais.certificats import creer_base_nss, creer_certificats
-from harnais.espace import EspaceRefuse, monter_reseau, verifier_espace_prive
-from harnais.instance import InstanceTest
+from harnais.espace import EspaceRefuse
 from harnais.navigateur import Navigateur
 from harnais.notifications import ServeurNotifications
 from harnais.panneau import Panneau
-from harnais.processus import (arreter, description, descendants, devenir_faucheuse,
-                               environnement_contient, faucher, vivants)
-from harnais.programme import Programme, environnement
-from harnais.utilisateur import Utilisateur
+from harnais.processus import arreter, description, descendants, devenir_faucheuse, faucher, vivants
 
-RACINE = pathlib.Path(__file__).resolve().parents[2]
-EXECUTABLE = pathlib.Path(os.environ.get("TELEPHONE_BUREAU",
-                                         RACINE / "build" / "plateforme" / "linux" / "telephone-bureau"))
+RACINE = session.RACINE
+EXECUTABLE = session.executable()
 RAPPORTS = pathlib.Path(os.environ.get("TELEPHONE_RAPPORTS", RACINE / "build-rapports")) / "e2e"
 
 
@@ -45,28 +39,16 @@ def _echoue(request):
     return rapport is None or rapport.failed
 
 
-class Espace:
-    def __init__(self, dossier):
-        self.dossier = dossier
-        self.certificats = creer_certificats(dossier / "certificats")
-        self.ca = self.certificats.ca
-        self.base_nss = dossier / "nssdb"
-        creer_base_nss(self.base_nss, self.ca)
-        monter_reseau(dossier / "reseau", self.ca)
-
-
 @pytest.fixture(scope="session")
 def espace(tmp_path_factory):
-    """The private namespaces, set up: loopback with the test addresses, hosts file, CA store."""
+    """The private namespaces, set up: loopback with the test addresses, hosts file, CA store;
+    nothing of the machine's desktop session left in the environment."""
     try:
-        verifier_espace_prive()
+        espace = session.Espace(tmp_path_factory.mktemp("espace"))
     except EspaceRefuse as erreur:
         pytest.exit(f"End-to-end tests refused: {erreur}.", returncode=2)
-    # Nothing of the machine's session may leak into the tests.
-    for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
-        os.environ.pop(nom, None)
     devenir_faucheuse()
-    return Espace(tmp_path_factory.mktemp("espace"))
+    return espace
 
 
 def _verifier_que_rien_ne_reste(avant):
@@ -113,16 +95,14 @@ def rien_ne_reste(request):
 @pytest.fixture(scope="session")
 def ecran(espace, tmp_path_factory):
     """Xvfb 1280x900x24 on a free display, with openbox."""
-    ecran = Ecran(tmp_path_factory.mktemp("ecran"))
-    yield ecran
-    ecran.arreter()
+    with session.ecran_virtuel(tmp_path_factory.mktemp("ecran")) as ecran:
+        yield ecran
 
 
 @pytest.fixture(scope="session")
 def boucle_glib():
-    boucle = BoucleGLib()
-    yield boucle
-    boucle.arreter()
+    with session.boucle_glib() as boucle:
+        yield boucle
 
 
 @pytest.fixture
@@ -137,60 +117,45 @@ def dossier_rapport(request):
 @pytest.fixture
 def utilisateur(espace, tmp_path):
     """A fresh home, XDG folders and NSS database; French (fr_FR.UTF-8) unless changed."""
-    # XDG_RUNTIME_DIR on a short path: the program may put sockets there (sun_path: 108 bytes).
-    court = pathlib.Path(tempfile.mkdtemp(prefix="xdg-", dir="/tmp"))
-    yield Utilisateur(tmp_path / "utilisateur", espace.base_nss, execution=court)
-    shutil.rmtree(court, ignore_errors=True)
+    with session.nouvel_utilisateur(espace, tmp_path / "utilisateur") as utilisateur:
+        yield utilisateur
 
 
 @pytest.fixture
 def bus(request, espace, boucle_glib):
     """A private session bus; the program gets its address in DBUS_SESSION_BUS_ADDRESS. Indirect
     parameters (a dict) go to BusPrive, e.g. {"taille_max_message": 65536}."""
-    dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
-    bus = BusPrive(dossier, boucle_glib, **getattr(request, "param", {}))
-    yield bus
-    bus.arreter()
-    shutil.rmtree(dossier, ignore_errors=True)
+    with session.bus_prive(boucle_glib, **getattr(request, "param", {})) as bus:
+        yield bus
 
 
 @pytest.fixture
 def notifications(bus):
     """org.freedesktop.Notifications on the test's bus (stopped after the program)."""
-    serveur = ServeurNotifications(bus).demarrer()
-    bus.a_la_fin(serveur.arreter)
-    return serveur
+    return session.sur_le_bus(bus, ServeurNotifications(bus))
 
 
 @pytest.fixture
 def panneau(bus):
     """A tray panel (org.kde.StatusNotifierWatcher) present from the start."""
-    panneau = Panneau(bus).demarrer()
-    bus.a_la_fin(panneau.arreter)
-    return panneau
+    return session.sur_le_bus(bus, Panneau(bus))
 
 
 @pytest.fixture
 def panneau_differe(bus):
     """The same panel, not started: the test calls demarrer() when it wants it."""
-    panneau = Panneau(bus)
-    bus.a_la_fin(panneau.arreter)
-    return panneau
+    return session.sur_le_bus(bus, Panneau(bus), demarrer=False)
 
 
 @pytest.fixture
 def instances(espace):
     """Factory of test instances: instances(nom="autre.exemple.test", port=None,
     certificat="valide", https=True) -> InstanceTest; all stopped after the test."""
-    creees = []
-
-    def creer(nom="portail.exemple.test", port=None, certificat="valide", https=True):
-        instance = InstanceTest(espace.certificats, nom, port, certificat, https)
-        creees.append(instance)
-        return instance
-    yield creer
-    for instance in creees:
-        instance.arreter()
+    with contextlib.ExitStack() as pile:
+        def creer(nom="portail.exemple.test", port=None, certificat="valide", https=True):
+            return pile.enter_context(session.instance_de_test(espace, nom, port, certificat,
+                                                               https))
+        yield creer
 
 
 @pytest.fixture
@@ -199,40 +164,17 @@ def instance(instances):
     return instances()
 
 
-class Lanceur:
-    """Starts the program: lancer(*arguments, moteur=None, env=None) -> Programme.
-
-    `moteur`: extra engine switches (QTWEBENGINE_CHROMIUM_FLAGS), e.g.
-    "--use-fake-device-for-media-stream --use-fake-ui-for-media-stream".
-    `env`: variables to add or override; a value of None removes the variable."""
+class Lanceur(session.Lanceur):
+    """session.Lanceur of the program under test: this file's EXECUTABLE, read at each start (a
+    test may point it at a copy)."""
 
     def __init__(self, ecran, bus, utilisateur, dossier, dossier_captures):
-        self.ecran, self.bus, self.utilisateur = ecran, bus, utilisateur
-        self.dossier = dossier
-        self.dossier_captures = dossier_captures
-        self.lances = []
-
-    def env(self, moteur=None, env=None):
-        variables = environnement(self.utilisateur, self.ecran.display, self.bus.adresse,
-                                  wayland=getattr(self.ecran, "wayland", None))
-        if moteur:
-            variables["QTWEBENGINE_CHROMIUM_FLAGS"] = moteur
-        for nom, valeur in (env or {}).items():
-            if valeur is None:
-                variables.pop(nom, None)
-            else:
-                variables[nom] = str(valeur)
-        return variables
+        super().__init__(None, ecran, bus, utilisateur, dossier, dossier_captures)
 
     def lancer(self, *arguments, moteur=None, env=None):
         if not EXECUTABLE.is_file():
             pytest.fail(f"programme absent : {EXECUTABLE} (construisez la cible telephone-bureau)")
-        numero = len(self.lances) + 1
-        programme = Programme(EXECUTABLE, arguments, self.env(moteur, env),
-                              self.dossier / f"lancement-{numero}", self.ecran, self.utilisateur,
-                              self.dossier_captures)
-        self.lances.append(programme)
-        return programme
+        return super().lancer(*arguments, moteur=moteur, env=env, executable=EXECUTABLE)
 
     __call__ = lancer
 
@@ -253,12 +195,7 @@ def programme(request, ecran, bus, utilisateur, tmp_path, dossier_rapport):
             print(programme.erreurs()[-3000:])
         print("--- log:")
         print("\n".join(utilisateur.messages()[-30:]))
-    for programme in lanceur.lances:
-        programme.arreter()
-    # Copies the program started of itself (a restart after set-up or an update) are detached
-    # from the runs above; they keep the user's HOME.
-    arreter([p for p in vivants(set())
-             if environnement_contient(p, f"HOME={utilisateur.home}")])
+    lanceur.arreter()
 
 
 @pytest.fixture

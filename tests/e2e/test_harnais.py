@@ -12,11 +12,15 @@ import dbus
 import dbus.service
 import pytest
 
+from harnais import session
 from harnais.attente import attendre
 from harnais.certificats import NOMS
 from harnais.instance import Reponse
+from harnais.notifications import ServeurNotifications
+from harnais.panneau import Panneau
 from harnais.png import Image, png_uni
 from harnais.processus import arreter, descendants, faucher, vivants
+from harnais.veille import EconomiseurTest, LogindTest, SessionGnomeTest
 
 
 def _client(cafile=None, capath=None):
@@ -249,6 +253,29 @@ def test_le_panneau_tient_le_registre_et_lit_un_element(bus, panneau_differe):
         assert panneau.elements() == []
     finally:
         bus.boucle.executer(connexion.close)
+
+
+@pytest.mark.parametrize("classe", [ServeurNotifications, Panneau, LogindTest, EconomiseurTest,
+                                    SessionGnomeTest], ids=lambda classe: classe.__name__)
+def test_une_doublure_prend_ses_noms_les_rend_et_ne_laisse_rien_si_on_les_lui_refuse(bus, classe):
+    doublure = session.sur_le_bus(bus, classe(bus), demarrer=False)
+    noms = doublure.noms()
+    avant = set(bus.noms())
+    for _ in range(2):  # started again after a stop, as a service restarting
+        doublure.demarrer()
+        assert [n for n in noms if not bus.nom_present(n)] == []
+        doublure.arreter()
+        attendre(lambda: set(bus.noms()) == avant, 10, lambda: f"the bus as before: {bus.noms()}")
+
+    # A second copy cannot have the names: it says so, and its connection leaves the bus.
+    doublure.demarrer()
+    avec = set(bus.noms())
+    copie = session.sur_le_bus(bus, classe(bus), demarrer=False)
+    with pytest.raises(RuntimeError, match=f"bus name {noms[0]} not obtained"):
+        copie.demarrer()
+    assert not copie.demarre
+    attendre(lambda: set(bus.noms()) == avec, 10, lambda: f"the bus as before: {bus.noms()}")
+    assert doublure.demarre and bus.nom_present(noms[0])
 
 
 def test_l_ecran_virtuel_a_sa_taille_et_son_gestionnaire_de_fenetres(ecran):

@@ -8,6 +8,7 @@ import dbus.service
 
 from .attente import attendre
 from .bus import en_python, signature_de
+from .doublure import Doublure
 
 INTERFACE = "org.freedesktop.Notifications"
 CHEMIN = "/org/freedesktop/Notifications"
@@ -117,7 +118,7 @@ class _Serveur(dbus.service.Object):
         pass
 
 
-class ServeurNotifications:
+class ServeurNotifications(Doublure):
     """Plays the desktop's notification server. Records every Notify (ids from 1 up; a
     replaces_id of a shown notification keeps its id) and every CloseNotification, which closes
     the notification and emits NotificationClosed(id, 3). The test plays the user with
@@ -126,7 +127,7 @@ class ServeurNotifications:
     `erreur_notify`: when set to a D-Bus error name, Notify fails with it (no notification)."""
 
     def __init__(self, bus):
-        self.bus = bus
+        super().__init__(bus)
         self.capacites = ["actions", "body", "persistence"]
         self.erreur_notify = None
         self._condition = threading.Condition()
@@ -134,8 +135,6 @@ class ServeurNotifications:
         self._fermetures = []  # ids passed to CloseNotification, in order
         self._affichees = set()
         self._prochain = 1
-        self._connexion = None
-        self._objet = None
 
     # Served on the GLib loop.
 
@@ -169,25 +168,13 @@ class ServeurNotifications:
         if etait:
             self._objet.NotificationClosed(dbus.UInt32(identifiant), dbus.UInt32(FERMEE_PAR_APPEL))
 
+    def noms(self):
+        return [INTERFACE]
+
+    def _exporter(self, connexion):
+        return [_Serveur(connexion, self)]
+
     # For the test.
-
-    def demarrer(self):
-        def publier():
-            self._connexion = self.bus.connexion_de_service()
-            self._objet = _Serveur(self._connexion, self)
-            reponse = self._connexion.request_name(INTERFACE, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-            if reponse != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
-                raise RuntimeError(f"nom {INTERFACE} non obtenu ({reponse})")
-        self.bus.boucle.executer(publier)
-        return self
-
-    def arreter(self):
-        def retirer():
-            if self._connexion is not None:
-                self._objet.remove_from_connection()
-                self._connexion.close()
-                self._connexion = self._objet = None
-        self.bus.boucle.executer(retirer)
 
     def notifications(self):
         with self._condition:

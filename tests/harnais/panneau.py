@@ -10,6 +10,7 @@ import dbus.bus
 import dbus.service
 
 from .attente import attendre
+from .doublure import Doublure
 from .png import Image
 
 SERVICE = "org.kde.StatusNotifierWatcher"
@@ -233,64 +234,48 @@ class ElementNotification:
                          signature="isvu")
 
 
-class Panneau:
+class Panneau(Doublure):
     """Plays the desktop's tray: owns org.kde.StatusNotifierWatcher while started. Items that
     register are recorded as (service, path) and dropped when their bus name goes away. Can be
     stopped and started again during a test (the panel restarting)."""
 
     def __init__(self, bus, hote=True):
-        self.bus = bus
+        super().__init__(bus)
         self.hote = hote  # a host (the panel's tray) is registered with the watcher
         self._verrou = threading.Lock()
         self._elements = []  # (service, chemin)
         self._enregistrements = []  # every registration ever made, in order
-        self._connexion = None
-        self._veilleur = None
         self._surveillances = []
 
-    @property
-    def demarre(self):
-        return self._connexion is not None
+    def noms(self):
+        return [SERVICE] + ([f"org.kde.StatusNotifierHost-{os.getpid()}"] if self.hote else [])
 
-    def demarrer(self):
-        def publier():
-            self._connexion = self.bus.connexion_de_service()
-            self._veilleur = _Veilleur(self._connexion, self)
-            noms = [SERVICE] + ([f"org.kde.StatusNotifierHost-{os.getpid()}"] if self.hote else [])
-            for nom in noms:
-                reponse = self._connexion.request_name(nom, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-                if reponse != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
-                    raise RuntimeError(f"nom {nom} non obtenu ({reponse})")
-            if self.hote:
-                self._veilleur.StatusNotifierHostRegistered()
-        self.bus.boucle.executer(publier)
-        return self
+    def _exporter(self, connexion):
+        return [_Veilleur(connexion, self)]
+
+    def _annoncer(self):
+        if self.hote:
+            self._objet.StatusNotifierHostRegistered()
+
+    def _oublier(self):
+        """The panel goes away: its registrations are forgotten."""
+        for surveillance in self._surveillances:
+            surveillance.cancel()
+        self._surveillances.clear()
+        with self._verrou:
+            self._elements.clear()
 
     def definir_hote(self, present):
         """A host registers with the running watcher or leaves it (GNOME's extension switched on
         or off): the property changes and the watcher's signal says so."""
         def changer():
             self.hote = present
-            if self._veilleur is not None:
+            if self._objet is not None:
                 if present:
-                    self._veilleur.StatusNotifierHostRegistered()
+                    self._objet.StatusNotifierHostRegistered()
                 else:
-                    self._veilleur.StatusNotifierHostUnregistered()
+                    self._objet.StatusNotifierHostUnregistered()
         self.bus.boucle.executer(changer)
-
-    def arreter(self):
-        """The panel goes away: its names leave the bus and its registrations are forgotten."""
-        def retirer():
-            for surveillance in self._surveillances:
-                surveillance.cancel()
-            self._surveillances.clear()
-            if self._connexion is not None:
-                self._veilleur.remove_from_connection()
-                self._connexion.close()
-                self._connexion = self._veilleur = None
-            with self._verrou:
-                self._elements.clear()
-        self.bus.boucle.executer(retirer)
 
     def _textes_elements(self):
         with self._verrou:
@@ -314,10 +299,10 @@ class Panneau:
                     present = element in self._elements
                     if present:
                         self._elements.remove(element)
-                if present and self._veilleur is not None:
-                    self._veilleur.StatusNotifierItemUnregistered(element[0] + element[1])
+                if present and self._objet is not None:
+                    self._objet.StatusNotifierItemUnregistered(element[0] + element[1])
         self._surveillances.append(self._connexion.watch_name_owner(element[0], proprietaire_change))
-        self._veilleur.StatusNotifierItemRegistered(element[0] + element[1])
+        self._objet.StatusNotifierItemRegistered(element[0] + element[1])
 
     def elements(self):
         with self._verrou:

@@ -13,6 +13,7 @@ import dbus.service
 import dbus.types
 
 from .attente import attendre
+from .doublure import Doublure
 
 LOGIND = "org.freedesktop.login1"
 CHEMIN_LOGIND = "/org/freedesktop/login1"
@@ -50,17 +51,16 @@ class _ObjetLogind(dbus.service.Object):
         pass
 
 
-class LogindTest:
+class LogindTest(Doublure):
     """Plays systemd-logind's Manager on `bus_systeme` (a BusPrive). demandes(): every Inhibit
     as (what, who, why, mode, pipe inode); tenus(pid): the inode of each inhibitor the process
     holds open now."""
 
     def __init__(self, bus_systeme):
-        self.bus = bus_systeme
+        super().__init__(bus_systeme)
         self._verrou = threading.Lock()
         self._demandes = []
         self._lectures = []  # read ends, kept open so that the pipes live
-        self._connexion = self._objet = None
 
     def _inhiber(self, quoi, qui, pourquoi, mode):
         lecture, ecriture = os.pipe()
@@ -72,21 +72,14 @@ class LogindTest:
             self._demandes.append((quoi, qui, pourquoi, mode, inode))
         return descripteur
 
-    def demarrer(self):
-        def publier():
-            self._connexion = self.bus.connexion_de_service()
-            self._objet = _ObjetLogind(self._connexion, self)
-            self._connexion.request_name(LOGIND, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-        self.bus.boucle.executer(publier)
-        return self
+    def noms(self):
+        return [LOGIND]
+
+    def _exporter(self, connexion):
+        return [_ObjetLogind(connexion, self)]
 
     def arreter(self):
-        def retirer():
-            if self._connexion is not None:
-                self._objet.remove_from_connection()
-                self._connexion.close()
-                self._connexion = self._objet = None
-        self.bus.boucle.executer(retirer)
+        super().arreter()
         with self._verrou:
             for lecture in self._lectures:
                 os.close(lecture)
@@ -118,19 +111,19 @@ class _ObjetEconomiseur(dbus.service.Object):
         self._p._liberer(int(cookie), str(qui))
 
 
-class EconomiseurTest:
+class EconomiseurTest(Doublure):
     """Plays a screen saver's org.freedesktop.ScreenSaver on the session bus. As the real ones
     (KDE's, xfce4-screensaver), an inhibition ends with UnInhibit from its owner or when the
     owner leaves the bus. demandes(): (application, reason) of each Inhibit; tenus(): cookies
     held now; liberations(): cookies given back by UnInhibit."""
 
     def __init__(self, bus):
-        self.bus = bus
+        super().__init__(bus)
         self._verrou = threading.Lock()
         self._demandes, self._liberations = [], []
         self._tenus = {}  # cookie -> owner's unique name
         self._prochain = 1
-        self._connexion = self._objet = self._ecoute = None
+        self._ecoute = None
 
     def _inhiber(self, application, raison, qui):
         with self._verrou:
@@ -151,25 +144,21 @@ class EconomiseurTest:
             with self._verrou:
                 self._tenus = {c: q for c, q in self._tenus.items() if q != nom}
 
-    def demarrer(self):
-        def publier():
-            self._connexion = self.bus.connexion_de_service()
-            self._objet = _ObjetEconomiseur(self._connexion, self)
-            self._connexion.request_name(ECONOMISEUR, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-            self._ecoute = self._connexion.add_signal_receiver(
-                self._proprietaire_change, "NameOwnerChanged", "org.freedesktop.DBus",
-                "org.freedesktop.DBus", "/org/freedesktop/DBus")
-        self.bus.boucle.executer(publier)
-        return self
+    def noms(self):
+        return [ECONOMISEUR]
 
-    def arreter(self):
-        def retirer():
-            if self._connexion is not None:
-                self._ecoute.remove()
-                self._objet.remove_from_connection()
-                self._connexion.close()
-                self._connexion = self._objet = None
-        self.bus.boucle.executer(retirer)
+    def _exporter(self, connexion):
+        return [_ObjetEconomiseur(connexion, self)]
+
+    def _annoncer(self):
+        self._ecoute = self._connexion.add_signal_receiver(
+            self._proprietaire_change, "NameOwnerChanged", "org.freedesktop.DBus",
+            "org.freedesktop.DBus", "/org/freedesktop/DBus")
+
+    def _oublier(self):
+        if self._ecoute is not None:
+            self._ecoute.remove()
+            self._ecoute = None
 
     def demandes(self):
         with self._verrou:
@@ -230,18 +219,16 @@ class _ObjetEconomiseurGnome(dbus.service.Object):
         pass
 
 
-class SessionGnomeTest:
+class SessionGnomeTest(Doublure):
     """Plays what a GNOME session offers the portal's GTK backend: gnome-session's Inhibit and
     Uninhibit (org.gnome.SessionManager) and the screen saver's state (org.gnome.ScreenSaver).
     demandes(): (application, reason, flags) of each Inhibit; tenus(): cookies held now."""
 
     def __init__(self, bus):
-        self.bus = bus
+        super().__init__(bus)
         self._verrou = threading.Lock()
         self._demandes, self._tenus = [], set()
         self._prochain = 1
-        self._connexion = None
-        self._objets = []
 
     def _inhiber(self, application, raison, drapeaux):
         with self._verrou:
@@ -255,24 +242,11 @@ class SessionGnomeTest:
         with self._verrou:
             self._tenus.discard(cookie)
 
-    def demarrer(self):
-        def publier():
-            self._connexion = self.bus.connexion_de_service()
-            self._objets = [_ObjetSessionGnome(self._connexion, self),
-                            _ObjetEconomiseurGnome(self._connexion)]
-            for nom in (SESSION_GNOME, ECONOMISEUR_GNOME):
-                self._connexion.request_name(nom, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-        self.bus.boucle.executer(publier)
-        return self
+    def noms(self):
+        return [SESSION_GNOME, ECONOMISEUR_GNOME]
 
-    def arreter(self):
-        def retirer():
-            if self._connexion is not None:
-                for objet in self._objets:
-                    objet.remove_from_connection()
-                self._connexion.close()
-                self._connexion, self._objets = None, []
-        self.bus.boucle.executer(retirer)
+    def _exporter(self, connexion):
+        return [_ObjetSessionGnome(connexion, self), _ObjetEconomiseurGnome(connexion)]
 
     def demandes(self):
         with self._verrou:
