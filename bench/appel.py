@@ -14,7 +14,6 @@ Goal: the phone's whole tree at most ×0.9 of Chromium's. The bare engine tells 
 difference is the shell's own and how much the engine's (Qt WebEngine's Chromium is older)."""
 
 import os
-import pathlib
 import statistics
 import time
 
@@ -22,6 +21,7 @@ from harnais.distant import Distant
 from harnais.espace import fermer_interface_appels, ouvrir_interface_appels
 from harnais.operateur import Operateur
 from harnais.softphone import Softphone
+from processus import temps_cpu_s
 
 TOURS = int(os.environ.get("TELEPHONE_BENCH_APPEL_TOURS", "5"))
 SECONDES = float(os.environ.get("TELEPHONE_BENCH_APPEL_SECONDES", "10"))
@@ -36,10 +36,9 @@ def _cpu_par_genre(pids, principal, genre_processus):
     par_genre = {}
     for pid in pids:
         try:
-            champs = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+            secondes = temps_cpu_s(pid)
         except OSError:
-            continue
-        secondes = (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
+            continue  # ended meanwhile
         genre = genre_processus(pid, principal)
         par_genre[genre] = par_genre.get(genre, 0.0) + secondes
     return par_genre

@@ -60,7 +60,7 @@ from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.panneau import Panneau  # noqa: E402
 from harnais.programme import Programme  # noqa: E402
 from harnais.utilisateur import Utilisateur  # noqa: E402
-from processus import genre_processus  # noqa: E402
+from processus import champs_stat, genre_processus, temps_cpu_s  # noqa: E402
 
 TELEPHONE = pathlib.Path(os.environ["TELEPHONE_BUREAU"])
 MOTEUR_NU = pathlib.Path(os.environ["TELEPHONE_MOTEUR_NU"])
@@ -107,18 +107,13 @@ def centile(valeurs, p):
 
 # /proc --------------------------------------------------------------------------------------------
 
-def _stat(pid):
-    texte = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    return texte.rsplit(")", 1)[1].split()  # fields from the 3rd (state) on
-
-
 def processus_de_session(session):
     """Pids whose session is `session` (the program was started as a session leader)."""
     pids = []
     for entree in pathlib.Path("/proc").iterdir():
         if entree.name.isdigit():
             try:
-                if int(_stat(entree.name)[3]) == session:
+                if int(champs_stat(entree.name)[3]) == session:
                     pids.append(int(entree.name))
             except (OSError, IndexError, ValueError):
                 pass
@@ -139,11 +134,6 @@ def memoire_kio(pids):
         except OSError:
             pass  # ended meanwhile
     return total
-
-
-def temps_cpu_s(pid):
-    champs = _stat(pid)
-    return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
 
 
 def reveils_par_fil(pid):

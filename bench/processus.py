@@ -1,6 +1,20 @@
-"""What each process of an engine's tree is, read from /proc."""
+"""What each process of an engine's tree is and what it spent, read from /proc."""
 
+import os
 import pathlib
+
+
+def champs_stat(pid):
+    """/proc/<pid>/stat from its 3rd field (state) on: the command name, in parentheses, may
+    hold spaces and parentheses itself."""
+    texte = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    return texte.rsplit(")", 1)[1].split()
+
+
+def temps_cpu_s(pid):
+    """CPU time the process has used so far, user and system, in seconds."""
+    champs = champs_stat(pid)
+    return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
 
 
 def genre_processus(pid, principal):
