@@ -23,8 +23,10 @@ phone adds to it is the shell's own cost.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
    holding a cross-origin frame (https://autre.exemple.test): the bare engine without and with
    --site-per-process, which is the flag's cost, and the phone, which always asks for it.
-6. CPU during a real call, per kind of process (bench/appel.py).
-7. Endurance: a day of calls and line-status changes on one phone (bench/endurance.py).
+6. The profile on disk: start-up and memory as in 1, and idle as in 4, of the bare engine with a
+   profile stored as the phone's (moteur_nu --profil-persistant) beside Qt's default profile.
+7. CPU during a real call, per kind of process (bench/appel.py).
+8. Endurance: a day of calls and line-status changes on one phone (bench/endurance.py).
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
@@ -546,6 +548,66 @@ def rapport_isolation(mesures):
     return "\n".join(lignes)
 
 
+# 6. The profile kept on disk ----------------------------------------------------------------------
+
+# The phone keeps a profile on disk (cookies, local storage, the HTTP cache) where the bare engine
+# keeps Qt's default, which stores nothing: the same bare engine with a profile like the phone's
+# tells how much of the phone's start-up, memory and idle wake-ups that profile accounts for.
+PROFILS = {"moteur_nu": ("moteur_nu", ()),
+           "moteur_nu_persistant": ("moteur_nu", ("--profil-persistant",)),
+           "telephone": ("telephone", ())}
+NOMS_PROFIL = {"moteur_nu": "Bare engine, Qt's default profile",
+               "moteur_nu_persistant": "Bare engine, a profile on disk",
+               "telephone": "Téléphone"}
+
+
+def profil(banc):
+    banc.page(PAGE_ORDRES)
+    mesures = {cas: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for cas in PROFILS}
+    for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
+        for cas in PROFILS if tour % 2 else reversed(list(PROFILS)):
+            genre, arguments = PROFILS[cas]
+            avant = len(banc.instance.requetes("/bench/charge"))
+            programme, debut = banc.lancer(genre, *arguments)
+            try:
+                duree = (banc.attendre_charge(avant).moment - debut) * 1000
+                time.sleep(3)
+                memoire = memoire_kio(processus_de_session(programme.pid))
+            finally:
+                banc.arreter_programme(programme)
+            pss, anon = memoire["Pss"] / 1024, memoire["Pss_Anon"] / 1024
+            if tour:
+                mesures[cas]["demarrage_ms"].append(duree)
+                mesures[cas]["pss_mio"].append(pss)
+                mesures[cas]["pss_anon_mio"].append(anon)
+            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: {duree:.0f} ms, "
+                 f"PSS {pss:.1f} MiB (anonymous {anon:.1f})")
+    mesures["repos"] = repos(banc, "moteur_nu", "--profil-persistant")
+    return mesures
+
+
+def rapport_profil(mesures):
+    lignes = [f"The profile on disk (medians of {TOURS} alternated rounds)"]
+    for cas, nom in NOMS_PROFIL.items():
+        d, m, a = (mediane(mesures[cas][c]) for c in ("demarrage_ms", "pss_mio", "pss_anon_mio"))
+        lignes.append(f"  {nom:36} {d:8.0f} ms {m:8.1f} MiB {a:9.1f} MiB anonymous")
+
+    def ecart(cle, autre, operation):
+        return mediane([operation(x, y) for x, y in zip(mesures["moteur_nu_persistant"][cle],
+                                                        mesures[autre][cle])])
+    lignes.append("  profile on disk − default, bare engine, median of the rounds: start-up "
+                  f"×{ecart('demarrage_ms', 'moteur_nu', lambda x, y: x / y):.3f}, PSS "
+                  f"{ecart('pss_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB, anonymous "
+                  f"{ecart('pss_anon_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB")
+    r = mesures["repos"]
+    lignes.append(f"  Idle {REPOS:.0f} s, bare engine with a profile on disk, window shown: "
+                  f"wake-ups {r['reveils_par_s']:.2f}/s")
+    for fil, par_s, compte in r["fils"][:6]:
+        plusieurs = f"  ({compte} threads)" if compte > 1 else ""
+        lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
+    return "\n".join(lignes)
+
+
 def charge():
     return " ".join(pathlib.Path("/proc/loadavg").read_text().split()[:3])
 
@@ -561,9 +623,9 @@ def main():
             print(f"Not found: {chemin}", file=sys.stderr)
             return 2
     demandes = sys.argv[1:] or ["base", "appel", "endurance"]
-    inconnues = set(demandes) - {"base", "isolation", "appel", "endurance", "media"}
+    inconnues = set(demandes) - {"base", "isolation", "profil", "appel", "endurance", "media"}
     if inconnues:
-        print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, appel, "
+        print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, profil, appel, "
               "endurance, media)", file=sys.stderr)
         return 2
     for nom in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"):
@@ -606,17 +668,20 @@ def main():
         if "base" in demandes or "isolation" in demandes:
             dire("5. Strict site isolation")
             mesurer("isolation", lambda: isolation(banc), rapport_isolation)
+        if "base" in demandes or "profil" in demandes:
+            dire("6. The profile on disk")
+            mesurer("profil", lambda: profil(banc), rapport_profil)
         if "appel" in demandes:
-            dire("6. CPU during a real call")
+            dire("7. CPU during a real call")
             mesurer("appel_reel", lambda: appel_reel.appel_reel(
                 banc, processus_de_session, genre_processus, dire),
                 lambda m: appel_reel.rapport(m, BUTS["cpu_appel"]))
         if "endurance" in demandes:
-            dire("7. Endurance")
+            dire("8. Endurance")
             mesurer("endurance", lambda: endurance.endurance(
                 banc, memoire_kio, processus_de_session, dire), endurance.rapport)
         if "media" in demandes:
-            dire("8. A call's media alone, the bare engine then the phone")
+            dire("9. A call's media alone, the bare engine then the phone")
             mesurer("media", lambda: {genre: endurance.media_seule(
                 banc, genre, endurance.APPELS, memoire_kio, processus_de_session)
                 for genre in ("moteur_nu", "telephone")}, endurance.rapport_media)
