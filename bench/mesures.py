@@ -21,7 +21,7 @@ phone adds to it is the shell's own cost.
    (context switches) of its own threads, engine child processes excluded; the bare engine,
    window shown, as a reference for what the engine wakes by itself.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
-   holding a cross-origin frame (https://autre.exemple.test): the bare engine without and with
+   holding a frame of another site (https://cadre.tiers.test): the bare engine without and with
    --site-per-process, which is the flag's cost, and the phone, which always asks for it.
 6. The profile on disk: start-up and memory as in 1, and idle as in 4, of the bare engine with a
    profile stored as the phone's (moteur_nu --profil-persistant) beside Qt's default profile.
@@ -88,8 +88,11 @@ _PAGE = """<!doctype html><html lang="fr" data-role="principal"><head><meta char
 PAGE_ORDRES = _PAGE.format(script='<script src="/test/harnais.js"></script>').encode()
 PAGE_IMMOBILE = _PAGE.format(script="").encode()  # nothing runs after the load
 # A softphone page with a frame of another site, as a support chat or an analytics frame is.
+# Of another site, not only another origin: autre.exemple.test would share the page's site
+# (exemple.test) and its process.
+SITE_CADRE = "cadre.tiers.test"
 PAGE_CADRE = _PAGE.format(script="").replace(
-    "</body>", '<iframe src="https://autre.exemple.test/cadre/"></iframe></body>').encode()
+    "</body>", f'<iframe src="https://{SITE_CADRE}/cadre/"></iframe></body>').encode()
 CADRE = (b"<!doctype html><meta charset=utf-8><title>Cadre</title>"
          b"<script>let n = 0; for (let i = 0; i < 1e5; ++i) n += i;</script><p>Cadre</p>")
 
@@ -513,25 +516,39 @@ NOMS_ISOLATION = {"moteur_nu": "Bare engine without --site-per-process",
 
 def isolation(banc):
     banc.page(PAGE_CADRE)
-    mesures = {cas: {"pss_mio": [], "processus": []} for cas in ISOLATIONS}
+    cadre = InstanceTest(banc.certificats, SITE_CADRE)
+    try:
+        cadre.definir("/cadre/", Reponse(200, CADRE, "text/html; charset=utf-8"))
+        return _isolation(banc, cadre)
+    finally:
+        cadre.arreter()
+
+
+def _isolation(banc, cadre):
+    mesures = {cas: {"pss_mio": [], "processus": [], "rendus": []} for cas in ISOLATIONS}
     for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
         for cas in ISOLATIONS if tour % 2 else reversed(list(ISOLATIONS)):
             genre, arguments = ISOLATIONS[cas]
             avant = len(banc.instance.requetes("/bench/charge"))
+            cadres = len(cadre.requetes("/cadre/"))
             programme, _ = banc.lancer(genre, *arguments)
             try:
                 banc.attendre_charge(avant)
                 time.sleep(3)
                 pids = processus_de_session(programme.pid)
                 memoire = memoire_kio(pids)
+                rendus = sum(genre_processus(p, programme.pid) == "renderer" for p in pids)
             finally:
                 banc.arreter_programme(programme)
+            sans_cadre = len(cadre.requetes("/cadre/")) == cadres
             pss = memoire["Pss"] / 1024
-            if tour:
+            if tour and not sans_cadre:
                 mesures[cas]["pss_mio"].append(pss)
                 mesures[cas]["processus"].append(len(pids))
+                mesures[cas]["rendus"].append(rendus)
             dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: PSS {pss:.1f} MiB, "
-                 f"{len(pids)} processes")
+                 f"{len(pids)} processes, {rendus} renderers"
+                 + (" (the frame was never asked for: not counted)" if sans_cadre else ""))
     return mesures
 
 
@@ -542,7 +559,8 @@ def rapport_isolation(mesures):
               "alternated rounds)"]
     for cas, nom in NOMS_ISOLATION.items():
         lignes.append(f"  {nom:40} PSS {mediane(mesures[cas]['pss_mio']):8.1f} MiB, "
-                      f"{mediane(mesures[cas]['processus']):.0f} processes")
+                      f"{mediane(mesures[cas]['processus']):.0f} processes, "
+                      f"{mediane(mesures[cas]['rendus']):.0f} renderers")
     lignes.append(f"  cost of --site-per-process (median difference of the rounds, bare engine): "
                   f"PSS {ecart:+.1f} MiB (adopted under +30 MiB)")
     return "\n".join(lignes)
