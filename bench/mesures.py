@@ -18,7 +18,7 @@ phone adds to it is the shell's own cost.
    notification server (page: performance.timeOrigin + now(); server: time.time(); one clock),
    with the phone's window minimised, and with the window open behind another active program.
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
-   (context switches) of its own threads, engine child processes excluded; the bare engine,
+   (voluntary context switches) of its own threads, engine child processes excluded; the bare engine,
    window shown, as a reference for what the engine wakes by itself.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
    holding a frame of another site (https://cadre.tiers.test): the bare engine without and with
@@ -142,14 +142,16 @@ def memoire_kio(pids):
 
 
 def reveils_par_fil(pid):
-    """{tid: (name, voluntary + involuntary context switches)} of the process's own threads."""
+    """{tid: (name, wake-ups so far)} of the process's own threads. A thread that wakes runs, then
+    blocks again: one voluntary context switch per wake-up. Involuntary ones are preemptions by
+    other work while the thread runs, which a loaded machine adds without any wake-up."""
     fils = {}
     for tache in pathlib.Path(f"/proc/{pid}/task").iterdir():
         try:
             nom = (tache / "comm").read_text().strip()
             compte = 0
             for ligne in (tache / "status").read_text().splitlines():
-                if ligne.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                if ligne.startswith("voluntary_ctxt_switches"):
                     compte += int(ligne.split()[1])
             fils[int(tache.name)] = (nom, compte)
         except OSError:
