@@ -37,7 +37,7 @@ QIcon icone_application() {
         if (const auto image = lire_icone(taille)) {
             const auto largeur = static_cast<int>(image->largeur);
             const QImage vue(image->pixels.data(), largeur, static_cast<int>(image->hauteur),
-                             largeur * 4, QImage::Format_RGBA8888);
+                             qsizetype{largeur} * 4, QImage::Format_RGBA8888);
             icone.addPixmap(QPixmap::fromImage(vue)); // a copy: `vue` borrows the pixels
         }
     }
