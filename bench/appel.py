@@ -14,7 +14,6 @@ Goal: the phone's whole tree at most ×0.9 of Chromium's. The bare engine tells 
 difference is the shell's own and how much the engine's (Qt WebEngine's Chromium is older)."""
 
 import os
-import pathlib
 import statistics
 import time
 
@@ -22,6 +21,7 @@ from harnais.distant import Distant
 from harnais.espace import fermer_interface_appels, ouvrir_interface_appels
 from harnais.operateur import Operateur
 from harnais.softphone import Softphone
+from processus import temps_cpu_par_fil, temps_cpu_s
 
 TOURS = int(os.environ.get("TELEPHONE_BENCH_APPEL_TOURS", "5"))
 SECONDES = float(os.environ.get("TELEPHONE_BENCH_APPEL_SECONDES", "10"))
@@ -36,10 +36,9 @@ def _cpu_par_genre(pids, principal, genre_processus):
     par_genre = {}
     for pid in pids:
         try:
-            champs = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+            secondes = temps_cpu_s(pid)
         except OSError:
-            continue
-        secondes = (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
+            continue  # ended meanwhile
         genre = genre_processus(pid, principal)
         par_genre[genre] = par_genre.get(genre, 0.0) + secondes
     return par_genre
@@ -83,16 +82,21 @@ def _tour(banc, genre, bureau, distant, processus_de_session, genre_processus):
         bureau.attendre_audio(30, apres=len(bureau.rapports("stats")))
         time.sleep(1)
         pids = processus_de_session(programme.pid)
+        fils0 = temps_cpu_par_fil(programme.pid)
         debut, t0 = _cpu_par_genre(pids, programme.pid, genre_processus), time.monotonic()
         time.sleep(SECONDES)
         fin, t1 = _cpu_par_genre(pids, programme.pid, genre_processus), time.monotonic()
+        fils1 = temps_cpu_par_fil(programme.pid)
         fins = len(bureau.rapports("fin"))
         distant.raccrocher()
         bureau.attendre("fin", 30, apres=fins, quoi="the call ended")
     finally:
         banc.arreter_programme(programme)
     duree = t1 - t0
-    return {g: (fin[g] - debut.get(g, 0.0)) / duree * 100 for g in fin}  # % of a core
+    # % of a core, by kind of process; the main process's threads apart, by name ("fil:" first).
+    parts = {g: (fin[g] - debut.get(g, 0.0)) / duree * 100 for g in fin}
+    parts_fils = {f"fil:{n}": (s - fils0.get(n, 0.0)) / duree * 100 for n, s in fils1.items()}
+    return parts, parts_fils
 
 
 def appel_reel(banc, processus_de_session, genre_processus, dire):
@@ -101,6 +105,7 @@ def appel_reel(banc, processus_de_session, genre_processus, dire):
     operateur = Operateur(banc.dossier / "operateur", banc.certificats.serveurs["valide"])
     distant = None
     mesures = {g: [] for g in GENRES}
+    fils = {g: [] for g in GENRES}  # the main process's threads
     try:
         bureau = Softphone(banc.instance, operateur, BUREAU, "Bureau", titre="Softphone SIP")
         correspondant = Softphone(banc.autre_site, operateur, CORRESPONDANT, "Marie Curie", "/distant/",
@@ -110,12 +115,13 @@ def appel_reel(banc, processus_de_session, genre_processus, dire):
         for tour in range(TOURS):
             for genre in GENRES if tour % 2 else reversed(GENRES):
                 try:
-                    parts = _tour(banc, genre, bureau, distant, processus_de_session,
-                                  genre_processus)
+                    parts, parts_fils = _tour(banc, genre, bureau, distant, processus_de_session,
+                                              genre_processus)
                 except Exception as erreur:  # noqa: BLE001 - a lost round is said, not fatal
                     dire(f"  round {tour + 1} {genre}: no figure ({erreur})"[:300])
                     continue
                 mesures[genre].append(parts)
+                fils[genre].append(parts_fils)
                 dire(f"  round {tour + 1} {genre}: {sum(parts.values()):.1f} % of a core ("
                      + ", ".join(f"{g} {p:.1f}" for g, p in sorted(parts.items())) + ")")
     finally:
@@ -123,13 +129,14 @@ def appel_reel(banc, processus_de_session, genre_processus, dire):
             distant.arreter()
         operateur.arreter()
         fermer_interface_appels()
+    mesures["fils_principal"] = fils
     return mesures
 
 
 def rapport(mesures, but):
     lignes = [f"CPU during an answered real call (JsSIP page, Kamailio, a Chromium far end), "
               f"{TOURS} alternated rounds of {SECONDES:.0f} s, % of one core (medians)"]
-    genres_processus = sorted({g for tours in mesures.values() for t in tours for g in t})
+    genres_processus = sorted({g for genre in GENRES for t in mesures[genre] for g in t})
     lignes.append(f"  {'':28} {'whole tree':>10} " + " ".join(f"{g:>12}" for g in genres_processus))
     totaux = {}
     for genre, nom in (("telephone", "Téléphone (window hidden)"),
@@ -146,4 +153,13 @@ def rapport(mesures, but):
         [t / c for t, c in zip(totaux["telephone"], totaux["moteur_nu"]) if c])
     lignes.append(f"  Téléphone / Chromium, median of the rounds: ×{rapport_cpu:.2f} "
                   f"(goal ≤ ×{but}); Téléphone / bare engine ×{rapport_nu:.2f}")
+    # What keeps the main process busy: the phone's window is hidden, the bare engine's shown.
+    for genre, nom in (("telephone", "Téléphone"), ("moteur_nu", "Bare engine")):
+        tours = mesures.get("fils_principal", {}).get(genre, [])
+        noms = {n for t in tours for n in t}
+        fils = sorted(((statistics.median([t.get(n, 0.0) for t in tours]), n[4:]) for n in noms),
+                      reverse=True)
+        if fils:
+            lignes.append(f"  {nom}, main process by thread (medians): "
+                          + ", ".join(f"{n} {p:.2f}" for p, n in fils[:6]))
     return "\n".join(lignes)

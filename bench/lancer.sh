@@ -4,9 +4,9 @@
 # inside private mount and network namespaces, with the test harness (tests/harnais).
 # TELEPHONE_BUREAU names another build of the phone; TELEPHONE_BENCH_TOURS, _PONT, _APPELS and
 # _REPOS change the number of rounds, bridge calls, incoming calls and idle seconds. With the
-# arguments "base" (start-up, memory, bridge, notification, idle, isolation), "isolation", "appel"
-# (CPU during a real call), "endurance" (a day of calls) and "media" (a call's media alone), only
-# those run; without any, base, appel and endurance.
+# arguments "base" (start-up, memory, bridge, notification, idle, isolation, profile), "isolation",
+# "profil" (the profile on disk), "appel" (CPU during a real call), "endurance" (a day of calls)
+# and "media" (a call's media alone), only those run; without any, base, appel and endurance.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construction="${TELEPHONE_BUILD_BENCH:-$racine/build-bench}"

@@ -18,13 +18,15 @@ phone adds to it is the shell's own cost.
    notification server (page: performance.timeOrigin + now(); server: time.time(); one clock),
    with the phone's window minimised, and with the window open behind another active program.
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
-   (context switches) of its own threads, engine child processes excluded; the bare engine,
+   (voluntary context switches) of its own threads, engine child processes excluded; the bare engine,
    window shown, as a reference for what the engine wakes by itself.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
-   holding a cross-origin frame (https://autre.exemple.test): the bare engine without and with
+   holding a frame of another site (https://cadre.tiers.test): the bare engine without and with
    --site-per-process, which is the flag's cost, and the phone, which always asks for it.
-6. CPU during a real call, per kind of process (bench/appel.py).
-7. Endurance: a day of calls and line-status changes on one phone (bench/endurance.py).
+6. The profile on disk: start-up and memory as in 1, and idle as in 4, of the bare engine with a
+   profile stored as the phone's (moteur_nu --profil-persistant) beside Qt's default profile.
+7. CPU during a real call, per kind of process (bench/appel.py).
+8. Endurance: a day of calls and line-status changes on one phone (bench/endurance.py).
 
 Goals are printed next to the figures, never asserted: the machine may be busy with other work.
 Environment: TELEPHONE_BENCH_TOURS (rounds, 7), TELEPHONE_BENCH_PONT (calls, 500),
@@ -56,7 +58,7 @@ from harnais.espace import EspaceRefuse  # noqa: E402
 from harnais.instance import Reponse  # noqa: E402
 from harnais.notifications import ServeurNotifications  # noqa: E402
 from harnais.session import Lanceur, Session, instance_de_test, nouvel_utilisateur  # noqa: E402
-from processus import genre_processus  # noqa: E402
+from processus import champs_stat, genre_processus, temps_cpu_s  # noqa: E402
 
 TELEPHONE = pathlib.Path(os.environ["TELEPHONE_BUREAU"])
 MOTEUR_NU = pathlib.Path(os.environ["TELEPHONE_MOTEUR_NU"])
@@ -82,8 +84,11 @@ _PAGE = """<!doctype html><html lang="fr" data-role="principal"><head><meta char
 PAGE_ORDRES = _PAGE.format(script='<script src="/test/harnais.js"></script>').encode()
 PAGE_IMMOBILE = _PAGE.format(script="").encode()  # nothing runs after the load
 # A softphone page with a frame of another site, as a support chat or an analytics frame is.
+# Of another site, not only another origin: autre.exemple.test would share the page's site
+# (exemple.test) and its process.
+SITE_CADRE = "cadre.tiers.test"
 PAGE_CADRE = _PAGE.format(script="").replace(
-    "</body>", '<iframe src="https://autre.exemple.test/cadre/"></iframe></body>').encode()
+    "</body>", f'<iframe src="https://{SITE_CADRE}/cadre/"></iframe></body>').encode()
 CADRE = (b"<!doctype html><meta charset=utf-8><title>Cadre</title>"
          b"<script>let n = 0; for (let i = 0; i < 1e5; ++i) n += i;</script><p>Cadre</p>")
 
@@ -103,18 +108,13 @@ def centile(valeurs, p):
 
 # /proc --------------------------------------------------------------------------------------------
 
-def _stat(pid):
-    texte = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    return texte.rsplit(")", 1)[1].split()  # fields from the 3rd (state) on
-
-
 def processus_de_session(session):
     """Pids whose session is `session` (the program was started as a session leader)."""
     pids = []
     for entree in pathlib.Path("/proc").iterdir():
         if entree.name.isdigit():
             try:
-                if int(_stat(entree.name)[3]) == session:
+                if int(champs_stat(entree.name)[3]) == session:
                     pids.append(int(entree.name))
             except (OSError, IndexError, ValueError):
                 pass
@@ -137,20 +137,17 @@ def memoire_kio(pids):
     return total
 
 
-def temps_cpu_s(pid):
-    champs = _stat(pid)
-    return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
-
-
 def reveils_par_fil(pid):
-    """{tid: (name, voluntary + involuntary context switches)} of the process's own threads."""
+    """{tid: (name, wake-ups so far)} of the process's own threads. A thread that wakes runs, then
+    blocks again: one voluntary context switch per wake-up. Involuntary ones are preemptions by
+    other work while the thread runs, which a loaded machine adds without any wake-up."""
     fils = {}
     for tache in pathlib.Path(f"/proc/{pid}/task").iterdir():
         try:
             nom = (tache / "comm").read_text().strip()
             compte = 0
             for ligne in (tache / "status").read_text().splitlines():
-                if ligne.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                if ligne.startswith("voluntary_ctxt_switches"):
                     compte += int(ligne.split()[1])
             fils[int(tache.name)] = (nom, compte)
         except OSError:
@@ -508,25 +505,36 @@ NOMS_ISOLATION = {"moteur_nu": "Bare engine without --site-per-process",
 
 def isolation(banc):
     banc.page(PAGE_CADRE)
-    mesures = {cas: {"pss_mio": [], "processus": []} for cas in ISOLATIONS}
+    with instance_de_test(banc.session.espace, SITE_CADRE) as cadre:
+        cadre.definir("/cadre/", Reponse(200, CADRE, "text/html; charset=utf-8"))
+        return _isolation(banc, cadre)
+
+
+def _isolation(banc, cadre):
+    mesures = {cas: {"pss_mio": [], "processus": [], "rendus": []} for cas in ISOLATIONS}
     for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
         for cas in ISOLATIONS if tour % 2 else reversed(list(ISOLATIONS)):
             genre, arguments = ISOLATIONS[cas]
             avant = len(banc.instance.requetes("/bench/charge"))
+            cadres = len(cadre.requetes("/cadre/"))
             programme, _ = banc.lancer(genre, *arguments)
             try:
                 banc.attendre_charge(avant)
                 time.sleep(3)
                 pids = processus_de_session(programme.pid)
                 memoire = memoire_kio(pids)
+                rendus = sum(genre_processus(p, programme.pid) == "renderer" for p in pids)
             finally:
                 banc.arreter_programme(programme)
+            sans_cadre = len(cadre.requetes("/cadre/")) == cadres
             pss = memoire["Pss"] / 1024
-            if tour:
+            if tour and not sans_cadre:
                 mesures[cas]["pss_mio"].append(pss)
                 mesures[cas]["processus"].append(len(pids))
+                mesures[cas]["rendus"].append(rendus)
             dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: PSS {pss:.1f} MiB, "
-                 f"{len(pids)} processes")
+                 f"{len(pids)} processes, {rendus} renderers"
+                 + (" (the frame was never asked for: not counted)" if sans_cadre else ""))
     return mesures
 
 
@@ -537,9 +545,70 @@ def rapport_isolation(mesures):
               "alternated rounds)"]
     for cas, nom in NOMS_ISOLATION.items():
         lignes.append(f"  {nom:40} PSS {mediane(mesures[cas]['pss_mio']):8.1f} MiB, "
-                      f"{mediane(mesures[cas]['processus']):.0f} processes")
+                      f"{mediane(mesures[cas]['processus']):.0f} processes, "
+                      f"{mediane(mesures[cas]['rendus']):.0f} renderers")
     lignes.append(f"  cost of --site-per-process (median difference of the rounds, bare engine): "
                   f"PSS {ecart:+.1f} MiB (adopted under +30 MiB)")
+    return "\n".join(lignes)
+
+
+# 6. The profile kept on disk ----------------------------------------------------------------------
+
+# The phone keeps a profile on disk (cookies, local storage, the HTTP cache) where the bare engine
+# keeps Qt's default, which stores nothing: the same bare engine with a profile like the phone's
+# tells how much of the phone's start-up, memory and idle wake-ups that profile accounts for.
+PROFILS = {"moteur_nu": ("moteur_nu", ()),
+           "moteur_nu_persistant": ("moteur_nu", ("--profil-persistant",)),
+           "telephone": ("telephone", ())}
+NOMS_PROFIL = {"moteur_nu": "Bare engine, Qt's default profile",
+               "moteur_nu_persistant": "Bare engine, a profile on disk",
+               "telephone": "Téléphone"}
+
+
+def profil(banc):
+    banc.page(PAGE_ORDRES)
+    mesures = {cas: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for cas in PROFILS}
+    for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
+        for cas in PROFILS if tour % 2 else reversed(list(PROFILS)):
+            genre, arguments = PROFILS[cas]
+            avant = len(banc.instance.requetes("/bench/charge"))
+            programme, debut = banc.lancer(genre, *arguments)
+            try:
+                duree = (banc.attendre_charge(avant).moment - debut) * 1000
+                time.sleep(3)
+                memoire = memoire_kio(processus_de_session(programme.pid))
+            finally:
+                banc.arreter_programme(programme)
+            pss, anon = memoire["Pss"] / 1024, memoire["Pss_Anon"] / 1024
+            if tour:
+                mesures[cas]["demarrage_ms"].append(duree)
+                mesures[cas]["pss_mio"].append(pss)
+                mesures[cas]["pss_anon_mio"].append(anon)
+            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: {duree:.0f} ms, "
+                 f"PSS {pss:.1f} MiB (anonymous {anon:.1f})")
+    mesures["repos"] = repos(banc, "moteur_nu", "--profil-persistant")
+    return mesures
+
+
+def rapport_profil(mesures):
+    lignes = [f"The profile on disk (medians of {TOURS} alternated rounds)"]
+    for cas, nom in NOMS_PROFIL.items():
+        d, m, a = (mediane(mesures[cas][c]) for c in ("demarrage_ms", "pss_mio", "pss_anon_mio"))
+        lignes.append(f"  {nom:36} {d:8.0f} ms {m:8.1f} MiB {a:9.1f} MiB anonymous")
+
+    def ecart(cle, autre, operation):
+        return mediane([operation(x, y) for x, y in zip(mesures["moteur_nu_persistant"][cle],
+                                                        mesures[autre][cle])])
+    lignes.append("  profile on disk − default, bare engine, median of the rounds: start-up "
+                  f"×{ecart('demarrage_ms', 'moteur_nu', lambda x, y: x / y):.3f}, PSS "
+                  f"{ecart('pss_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB, anonymous "
+                  f"{ecart('pss_anon_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB")
+    r = mesures["repos"]
+    lignes.append(f"  Idle {REPOS:.0f} s, bare engine with a profile on disk, window shown: "
+                  f"wake-ups {r['reveils_par_s']:.2f}/s")
+    for fil, par_s, compte in r["fils"][:6]:
+        plusieurs = f"  ({compte} threads)" if compte > 1 else ""
+        lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
     return "\n".join(lignes)
 
 
@@ -553,9 +622,9 @@ def main():
             print(f"Not found: {chemin}", file=sys.stderr)
             return 2
     demandes = sys.argv[1:] or ["base", "appel", "endurance"]
-    inconnues = set(demandes) - {"base", "isolation", "appel", "endurance", "media"}
+    inconnues = set(demandes) - {"base", "isolation", "profil", "appel", "endurance", "media"}
     if inconnues:
-        print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, appel, "
+        print(f"Unknown measures: {' '.join(sorted(inconnues))} (base, isolation, profil, appel, "
               "endurance, media)", file=sys.stderr)
         return 2
     try:
@@ -600,17 +669,20 @@ def main():
         if "base" in demandes or "isolation" in demandes:
             dire("5. Strict site isolation")
             mesurer("isolation", lambda: isolation(banc), rapport_isolation)
+        if "base" in demandes or "profil" in demandes:
+            dire("6. The profile on disk")
+            mesurer("profil", lambda: profil(banc), rapport_profil)
         if "appel" in demandes:
-            dire("6. CPU during a real call")
+            dire("7. CPU during a real call")
             mesurer("appel_reel", lambda: appel_reel.appel_reel(
                 banc, processus_de_session, genre_processus, dire),
                 lambda m: appel_reel.rapport(m, BUTS["cpu_appel"]))
         if "endurance" in demandes:
-            dire("7. Endurance")
+            dire("8. Endurance")
             mesurer("endurance", lambda: endurance.endurance(
                 banc, memoire_kio, processus_de_session, dire), endurance.rapport)
         if "media" in demandes:
-            dire("8. A call's media alone, the bare engine then the phone")
+            dire("9. A call's media alone, the bare engine then the phone")
             mesurer("media", lambda: {genre: endurance.media_seule(
                 banc, genre, endurance.APPELS, memoire_kio, processus_de_session)
                 for genre in ("moteur_nu", "telephone")}, endurance.rapport_media)

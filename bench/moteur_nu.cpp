@@ -6,30 +6,56 @@
 #include <QApplication>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 int main(int argc, char* argv[]) {
+    // The cost of strict site isolation is measured against the same engine without it, and the
+    // cost of a profile kept on disk (cookies, storage, cache: the phone's) against Qt's default,
+    // which keeps nothing.
+    bool sans_isolation = false;
+    bool profil_persistant = false;
+    int premier = 1;
+    for (; premier < argc - 1; ++premier) {
+        const std::string_view option(argv[premier]);
+        if (option == "--sans-isolation") {
+            sans_isolation = true;
+        } else if (option == "--profil-persistant") {
+            profil_persistant = true;
+        } else {
+            break;
+        }
+    }
+    if (premier != argc - 1) {
+        std::cerr << "usage: moteur_nu [--sans-isolation] [--profil-persistant] <address>\n";
+        return 2;
+    }
     // As the phone does: appended to what the environment gives, before the engine starts.
     QByteArray drapeaux = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!drapeaux.isEmpty()) {
         drapeaux += ' ';
     }
     QByteArray propres = plateforme::arguments_moteur;
-    // The cost of strict site isolation is measured against the same engine without it.
-    const bool sans_isolation = argc == 3 && std::string_view(argv[1]) == "--sans-isolation";
     if (sans_isolation) {
         propres.replace("--site-per-process", "");
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux + propres);
     QApplication application(argc, argv);
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != (sans_isolation ? 3 : 2)) {
-        std::cerr << "usage: moteur_nu [--sans-isolation] <address>\n";
-        return 2;
-    }
+    const QString adresse = QString::fromLocal8Bit(argv[premier]);
+    // Declared in this order, they go in the reverse: the view, its page, then the profile.
+    std::unique_ptr<QWebEngineProfile> profil;
+    std::unique_ptr<QWebEnginePage> page;
     QWebEngineView vue;
+    if (profil_persistant) {
+        // Stored as the phone's is, in the user's data and cache folders.
+        profil = std::make_unique<QWebEngineProfile>(QStringLiteral("moteur-nu"));
+        profil->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        page = std::make_unique<QWebEnginePage>(profil.get());
+        vue.setPage(page.get());
+    }
     // The phone's window opens at this size: the same area to lay out and paint.
     vue.resize(1100, 760);
     // The one thing a softphone page cannot do without: the engine leaves a permission request
@@ -39,7 +65,7 @@ int main(int argc, char* argv[]) {
                          page->setFeaturePermission(origine, fonction,
                                                     QWebEnginePage::PermissionGrantedByUser);
                      });
-    vue.load(QUrl(arguments.constLast()));
+    vue.load(QUrl(adresse));
     vue.show();
     return QApplication::exec();
 }

@@ -17,9 +17,13 @@ bool du_portail(const std::string& adresse, const std::optional<logique::Url>& i
 } // namespace
 
 void Application::chargement_impossible(const std::string& adresse) {
+    premier_chargement_fini();
     const auto instance = etat_.adresse_instance.lire();
     if (!du_portail(adresse, instance)) {
         return;
+    }
+    if (!echec_vu_.exchange(true) && premier_echec_) {
+        f_.executeur.sur_fil_principal(premier_echec_);
     }
     const auto [echecs, generation] = etat_.hors_ligne.modifier([](EtatHorsLigne& etat) {
         ++etat.echecs;
@@ -43,6 +47,7 @@ void Application::chargement_impossible(const std::string& adresse) {
 }
 
 void Application::chargement_reussi(const std::string& adresse) {
+    premier_chargement_fini();
     if (!du_portail(adresse, etat_.adresse_instance.lire())) {
         return;
     }

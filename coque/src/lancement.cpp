@@ -74,7 +74,7 @@ std::expected<void, std::string> Application::preparer(bool minimise,
         if (auto octroi = accorder_pont(*instance); !octroi) {
             return std::unexpected(octroi.error());
         }
-        rafraichir_marque();
+        marque_apres_chargement_ = true;
         premiere_page = logique::adresse_softphone(*instance);
     }
 
@@ -127,6 +127,16 @@ std::expected<void, std::string> Application::preparer(bool minimise,
     }
     demarrer_mises_a_jour();
     return {};
+}
+
+void Application::premier_chargement_fini() {
+    if (marque_apres_chargement_.exchange(false)) {
+        rafraichir_marque();
+    }
+}
+
+void Application::au_premier_echec(std::function<void()> demarrer) {
+    premier_echec_ = std::move(demarrer);
 }
 
 void Application::seconde_copie(const std::vector<std::string>& arguments) {

@@ -33,6 +33,7 @@
 #include <QThreadPool>
 #include <QWebEngineProfile>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -141,7 +142,11 @@ int main(int argc, char* argv[]) {
     copie.sur_seconde_copie([&](const std::vector<std::string>& transmis, const std::string&) {
         coque_application.seconde_copie(transmis);
     });
-    const plateforme::SurveillanceReseau reseau([&] { coque_application.reseau_retrouve(); });
+    // Loaded at the portal's first failure only: the network information plugins (and GLib's
+    // GIO with them) cost start-up time and memory that a reachable portal never needs.
+    std::optional<plateforme::SurveillanceReseau> reseau;
+    coque_application.au_premier_echec(
+        [&] { reseau.emplace([&] { coque_application.reseau_retrouve(); }); });
     const plateforme::SurveillanceBus bus([&] { coque_application.bus_session_perdu(); });
 
     int code = 1;

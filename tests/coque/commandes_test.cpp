@@ -39,7 +39,8 @@ TEST_F(CommandesTest, OriginesRefusees) {
         EXPECT_TRUE(reponse.refuse) << c.origine << " " << c.commande;
     }
     bureau.attendre();
-    EXPECT_EQ(bureau.http.requetes().size(), 1u); // the brand at start-up; no set-up probe
+    // No set-up probe (the brand refresh waits for the page's load, which no test here ends).
+    EXPECT_TRUE(bureau.http.requetes().empty());
 }
 
 TEST_F(CommandesTest, BureauInfosEtCommandeInconnue) {

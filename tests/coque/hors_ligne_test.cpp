@@ -18,7 +18,7 @@ protected:
         essais::ecrire_fichier(bureau.fichier_reglages(),
                                R"({"instance": "https://portail.exemple.fr"})");
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
-        bureau.attendre();                    // the brand refresh
+        bureau.attendre();                    // what start-up left in flight
         bureau.executeur.oublier_differees(); // the update schedule
         bureau.fenetre.demandes.clear();
     }
@@ -62,6 +62,18 @@ TEST_F(HorsLigneTest, LesEssaisSEspacentDeDeuxSecondesJusquAUneMinute) {
     bureau.executeur.oublier_differees();
     echouer();
     EXPECT_EQ(bureau.executeur.delais(), std::vector<std::chrono::milliseconds>{2s});
+}
+
+TEST_F(HorsLigneTest, LaSurveillanceDuReseauDemarreAuPremierEchecDuPortailSeulement) {
+    int demarrages = 0;
+    app().au_premier_echec([&] { ++demarrages; });
+    bureau.fenetre.gestionnaires.chargement_reussi(softphone);
+    bureau.fenetre.gestionnaires.chargement_impossible("https://sso.exemple.fr/connexion");
+    bureau.attendre();
+    EXPECT_EQ(demarrages, 0);
+    echouer();
+    echouer();
+    EXPECT_EQ(demarrages, 1);
 }
 
 TEST_F(HorsLigneTest, LeBoutonEssaieAussitotEtLaMinuterieNeRefaitRien) {

@@ -35,11 +35,42 @@ TEST(Lancement, InstanceEnregistreeAccordeLePontEtChargeLeSoftphone) {
     EXPECT_EQ(bureau.journal(),
               "1765843200 démarrage 0.1.0 (linux), instance https://portail.exemple.fr:8443\n"
               "1765843200 pont accordé à https://portail.exemple.fr:8443\n");
-    // The brand refresh, not waited for, and the first update check 30 seconds later.
+    // The first update check 30 seconds later; the brand refresh waits for the page's load.
     bureau.attendre();
-    EXPECT_EQ(bureau.http.requetes().size(), 1u);
+    EXPECT_TRUE(bureau.http.requetes().empty());
     EXPECT_EQ(bureau.executeur.delais(),
               std::vector<std::chrono::milliseconds>{std::chrono::seconds(30)});
+}
+
+TEST(Lancement, LaMarqueSeRafraichitUneFoisApresLaFinDuPremierChargement) {
+    // Loaded or not, and whatever page it was (a sign-in elsewhere): once, not at every load.
+    const std::string softphone = "https://portail.exemple.fr:8443/telephone/";
+    const struct {
+        bool reussi;
+        std::string adresse;
+    } cas[] = {{true, softphone}, {false, softphone}, {true, "https://sso.exemple.fr/"}};
+    for (const auto& c : cas) {
+        Bureau bureau;
+        ecrire_fichier(bureau.fichier_reglages(),
+                       R"({"instance": "https://portail.exemple.fr:8443"})");
+        ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        auto& gestionnaires = bureau.fenetre.gestionnaires;
+        (c.reussi ? gestionnaires.chargement_reussi
+                  : gestionnaires.chargement_impossible)(c.adresse);
+        bureau.attendre();
+        gestionnaires.chargement_reussi(softphone);
+        gestionnaires.chargement_impossible(softphone);
+        bureau.attendre();
+        const auto requetes = bureau.http.requetes();
+        ASSERT_EQ(requetes.size(), 1u) << c.adresse;
+        EXPECT_EQ(requetes[0].adresse, "https://portail.exemple.fr:8443/api/v1/marque");
+    }
+    // No portal yet: the first-run page's load asks nobody.
+    Bureau bureau;
+    ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.fenetre.gestionnaires.chargement_reussi("coque://local/index.html");
+    bureau.attendre();
+    EXPECT_TRUE(bureau.http.requetes().empty());
 }
 
 TEST(Lancement, InstanceHttpEnregistreeEstIgnoreeSansToucherAuFichier) {

@@ -1,10 +1,13 @@
 """The web engine around the softphone: timers of a hidden page, the microphone, the login
-cookie across a restart."""
+cookie across a restart, the processes of frames of other sites."""
 
+import pathlib
+import time
 import urllib.parse
 
 from harnais.clic import cliquer_lien
 from harnais.instance import Reponse
+from harnais.processus import descendants
 
 # Counts the ticks of a 100 ms timer over 5 s of wall clock, and whether the page was hidden.
 MESURE_MINUTERIE = """
@@ -94,3 +97,47 @@ def test_le_cookie_de_connexion_survit_a_un_redemarrage(programme, utilisateur, 
     cookies = sorted(c.strip() for c in requete.entetes.get("cookie", "").split(";"))
     assert cookies == ["jeton=persistant", "session=ephemere"]
     assert second.en_cours()
+
+
+AJOUTER_CADRE = """
+const cadre = document.createElement('iframe');
+await new Promise((fin) => { cadre.onload = fin; cadre.src = '%s'; document.body.append(cadre); });
+return true;
+"""
+
+
+def _rendus(lance):
+    """Pids of the program's renderer processes."""
+    pids = set()
+    for pid in descendants(lance.pid):
+        try:
+            if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
+                pids.add(pid)
+        except OSError:
+            pass  # ended meanwhile
+    return pids
+
+
+def test_un_cadre_d_un_autre_site_a_un_processus_a_lui(programme, utilisateur, instance,
+                                                       instances):
+    """Strict site isolation: a frame of another site (another registrable domain) runs in a
+    renderer of its own, started when the frame comes; a frame of another origin of the same site
+    shares the page's; no renderer is kept running ahead for nothing."""
+    meme_site, autre_site = instances("autre.exemple.test"), instances("cadre.tiers.test")
+    for cible in (meme_site, autre_site):
+        cible.definir("/cadre/", Reponse(200, b"<title>Cadre</title>cadre",
+                                         "text/html; charset=utf-8"))
+    utilisateur.configurer(instance, marque="Exemple Télécom")
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    time.sleep(3)  # what the engine starts right after a load has started
+    page = _rendus(lance)
+    assert len(page) == 1, page
+
+    for cible, nouveaux in ((meme_site, 0), (autre_site, 1)):
+        assert instance.executer_script(AJOUTER_CADRE % (cible.origine + "/cadre/"), secondes=30)
+        assert cible.requetes("/cadre/"), cible.origine
+        # Loaded: a frame of another site had its process by then.
+        rendus = _rendus(lance)
+        assert page <= rendus and len(rendus - page) == nouveaux, (cible.origine, page, rendus)
+        page = rendus

@@ -22,6 +22,9 @@ NOMS = {
     "maj.exemple.test": "127.0.0.6",
     # The operator's SIP server (Kamailio, SIP over secure WebSocket).
     "sip.exemple.test": "127.0.0.7",
+    # Another site: the names above share one registrable domain (exemple.test), so the engine
+    # puts their frames in one process even under strict site isolation; this one it does not.
+    "cadre.tiers.test": "127.0.0.8",
 }
 NOMS_VALIDES = [n for n in NOMS if n != "ailleurs.exemple.test"]
 

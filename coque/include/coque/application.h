@@ -29,6 +29,7 @@
 #include "logique/pont/arguments_pont.h"
 #include "logique/pont/signal.h"
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -80,6 +81,10 @@ public:
     preparer(bool minimise, const std::vector<std::string>& arguments);
     // A later launch handed its command line over.
     void seconde_copie(const std::vector<std::string>& arguments);
+    // Given before the event loop runs: run once, on the UI thread, when the portal first fails
+    // to load.
+    // Only the offline page's retries need the system's network watch, so it starts there.
+    void au_premier_echec(std::function<void()> demarrer);
 
     // Main window (fenetre.cpp).
     void montrer_fenetre();
@@ -108,6 +113,9 @@ public:
     void chargement_commence(const std::string& adresse);
 
     // From any thread.
+    // The first page's load ended, loaded or not: the brand refresh starts (lancement.cpp), so
+    // that its TLS set-up and request do not compete with that load.
+    void premier_chargement_fini();
     // The portal out of reach (hors_ligne.cpp): a local page says so while the softphone is tried
     // again, on the timings of logique/hors_ligne.h, at once on the retry button
     // (reessayer_portail) or when the system reports the network back.
@@ -247,6 +255,9 @@ private:
     Facilites f_;
     Journal journal_;
     EtatCoque etat_;
+    std::function<void()> premier_echec_; // set before preparer, then only read
+    std::atomic<bool> echec_vu_{false};
+    std::atomic<bool> marque_apres_chargement_{false};
 };
 
 } // namespace coque

@@ -13,18 +13,23 @@ InstallateurProgramme::InstallateurProgramme(std::filesystem::path programme,
                                              std::string_view paquet,
                                              std::vector<std::string> arguments_relance)
     : programme_(std::move(programme)), arguments_relance_(std::move(arguments_relance)),
-      utilisateur_(installation_utilisateur(programme_)),
-      installation_(genre_installation(programme_, paquet)) {
+      utilisateur_(installation_utilisateur(programme_)), paquet_(paquet) {
     if (utilisateur_) {
         ecartee_ = lire_version_ecartee(utilisateur_->racine);
     }
+}
+
+coque::Installation InstallateurProgramme::installation() const {
+    std::call_once(installation_lue_,
+                   [this] { installation_ = genre_installation(programme_, paquet_); });
+    return installation_;
 }
 
 std::expected<void, std::string>
 InstallateurProgramme::installer(const std::filesystem::path& paquet, const std::string& version) {
     const auto& installation = utilisateur_;
     if (!installation) {
-        return std::unexpected("installation impossible : " + installation_.raison);
+        return std::unexpected("installation impossible : " + this->installation().raison);
     }
     const auto nom = programme_.filename().string();
     if (auto deballee = deballer_version(paquet, installation->racine, version, nom); !deballee) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,9 @@ public:
     // `arguments_relance`: what the new version is started with (see arguments_de_relance).
     InstallateurProgramme(std::filesystem::path programme, std::string_view paquet,
                           std::vector<std::string> arguments_relance);
-    coque::Installation installation() const override { return installation_; }
+    // Found at the first call, not at construction: dpkg's file lists are read then, and that
+    // waits until the first page is on its way.
+    coque::Installation installation() const override;
     std::optional<std::string> version_ecartee() const override { return ecartee_; }
     void sur_remplacement(std::function<void()> remplace) override {
         surveillance_ = std::make_unique<SurveillanceProgramme>(programme_, std::move(remplace));
@@ -32,7 +35,9 @@ private:
     std::filesystem::path programme_;
     std::vector<std::string> arguments_relance_;
     std::optional<InstallationUtilisateur> utilisateur_;
-    coque::Installation installation_;
+    std::string paquet_;
+    mutable std::once_flag installation_lue_;
+    mutable coque::Installation installation_;
     std::optional<std::string> ecartee_;
     std::unique_ptr<SurveillanceProgramme> surveillance_;
 };
