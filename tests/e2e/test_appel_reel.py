@@ -270,8 +270,7 @@ def test_la_bulle_d_un_vrai_serveur_montre_l_appel_et_son_bouton_repondre_le_pre
     assert repondre.y > next(m for m in mots if m.texte == "Curie").y
 
     # The user's pointer presses the answer button.
-    ecran._x("xdotool", "mousemove", "--sync", *map(str, repondre.centre), "click", "1",
-             verifier=True)
+    ecran.pointer(*repondre.centre, "click", "1")
     ligne.bureau.attendre_etabli(60)
     ligne.correspondant.attendre_etabli(60)
     # The server closed its pop-up on the click; the call goes on.

@@ -98,7 +98,7 @@ def _attendre_mots(ecran, genre, dossier_rapport, nom, *textes):
 
 
 def _pointer(ecran, x, y, *clic):
-    ecran._x("xdotool", "mousemove", "--sync", str(x), str(y), *clic, verifier=True)
+    ecran.pointer(x, y, *clic)
 
 
 def test_le_panneau_d_xfce_montre_l_icone_sa_pastille_son_infobulle_et_son_menu(

@@ -94,6 +94,16 @@ class Ecran:
             raise RuntimeError(f"{' '.join(commande)} : {resultat.stderr.strip()}")
         return resultat.stdout
 
+    def pointer(self, x, y, *actions):
+        """Moves the pointer to (x, y), waits until the server has it there, then runs xdotool's
+        `actions` (for example "click", "1"). xdotool's own --sync can wait without end when the
+        pointer already stands where it is sent."""
+        self._x("xdotool", "mousemove", str(x), str(y), verifier=True)
+        attendre(lambda: self._x("xdotool", "getmouselocation").split()[:2] == [f"x:{x}", f"y:{y}"],
+                 5, f"le pointeur en {x},{y}")
+        if actions:
+            self._x("xdotool", *actions, verifier=True)
+
     # Windows ---------------------------------------------------------------------------------
 
     def fenetres_de(self, pid):
@@ -304,8 +314,7 @@ class Fenetre:
         self.activer()
         etat = self.attendre(lambda e: e.active and e.visible, 10, "la fenêtre active")
         x, y, largeur, hauteur = etat.geometrie
-        self.ecran._x("xdotool", "mousemove", "--sync", str(x + largeur // 2),
-                      str(y + hauteur // 2), "click", "1", verifier=True)
+        self.ecran.pointer(x + largeur // 2, y + hauteur // 2, "click", "1")
 
     def fermer(self):
         """A close request, as the title-bar close button makes."""

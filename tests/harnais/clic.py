@@ -73,5 +73,4 @@ def repondre_question(lance, bouton):
     colonne = x + (largeur // 4 if bouton == "annuler" else 3 * largeur // 4)
     # The buttons are 40 pixels high above the layout's bottom margin.
     ligne = y + hauteur - 11 - 20
-    lance.ecran._x("xdotool", "mousemove", "--sync", str(colonne), str(ligne), "click", "1",
-                   verifier=True)
+    lance.ecran.pointer(colonne, ligne, "click", "1")
