@@ -21,8 +21,8 @@ std::chrono::nanoseconds lire(clockid_t horloge) {
 
 } // namespace
 
-bool sommeil_entre(std::chrono::milliseconds demarrage, std::chrono::milliseconds monotone) {
-    return demarrage - monotone > ecart_sommeil;
+bool sommeil_entre(std::chrono::milliseconds horloge, std::chrono::milliseconds monotone) {
+    return horloge - monotone > ecart_sommeil;
 }
 
 SurveillanceHorloge::SurveillanceHorloge(std::function<void()> reveil, QObject* parent)
@@ -38,9 +38,7 @@ SurveillanceHorloge::SurveillanceHorloge(std::function<void()> reveil, QObject* 
             armer();
             regarder();
         });
-        return;
-    }
-    if (minuterie_reveil_ >= 0) {
+    } else if (minuterie_reveil_ >= 0) {
         ::close(minuterie_reveil_);
         minuterie_reveil_ = -1;
     }
@@ -67,6 +65,7 @@ bool SurveillanceHorloge::armer() {
 }
 
 void SurveillanceHorloge::repartir() {
+    mural_ = lire(CLOCK_REALTIME);
     demarrage_ = lire(CLOCK_BOOTTIME);
     monotone_ = lire(CLOCK_MONOTONIC);
 }
@@ -74,10 +73,11 @@ void SurveillanceHorloge::repartir() {
 void SurveillanceHorloge::regarder() {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
+    const auto mural = duration_cast<milliseconds>(lire(CLOCK_REALTIME) - mural_);
     const auto demarrage = duration_cast<milliseconds>(lire(CLOCK_BOOTTIME) - demarrage_);
     const auto monotone = duration_cast<milliseconds>(lire(CLOCK_MONOTONIC) - monotone_);
     repartir();
-    if (sommeil_entre(demarrage, monotone)) {
+    if (sommeil_entre(demarrage, monotone) || sommeil_entre(mural, monotone)) {
         reveil_();
     }
 }
