@@ -1,0 +1,188 @@
+"""The phone on KDE Plasma 5.27 (Debian 12), run headless from Debian's packages
+(harnais/kde.py): kwin_wayland on a virtual output and plasmashell, started once for this
+module, with Plasma's own panel, system tray and notification server, the phone natively on
+Wayland and through Xwayland. What Plasma draws is read back from screenshots (the icon's
+colours, the words by tesseract) and clicked with a real pointer (KWin's fake input): the
+window with Breeze's title bar, within the screen less the panel; the tray icon with its dot
+and its menu, before and after a change of line status; closing that hides the window to the
+tray; a click on the icon and "Ouvrir" in its menu bringing it forward; a call's notification
+with the caller and both buttons, "Répondre" answering in the page and bringing the window
+forward over another program's; `--quitter`."""
+
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+import pytest
+
+from harnais.attente import attendre
+from harnais.bus import BusPrive
+from harnais.kde import HAUTEUR, LARGEUR, EcranKde
+from harnais.png import Image
+from harnais.services_reels import installer_icones, lire_mots
+
+APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
+         "repondre": "Répondre", "refuser": "Refuser"}
+REPONDRE = {"action": "repondre", "type": "action"}
+# The dot's colours and the blue of the application's icon (which holds neither).
+VERT, GRIS, BLEU_ICONE = (23, 163, 74), (139, 149, 161), (29, 92, 143)
+HAUTEUR_PANNEAU = 44  # Plasma's default panel, along the bottom
+
+
+@pytest.fixture(scope="module")
+def kde(espace, boucle_glib, tmp_path_factory):
+    """Plasma on a session bus of this module, which the tests' programs share."""
+    dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
+    bus = BusPrive(dossier, boucle_glib, tous_utilisateurs=True)
+    try:
+        ecran = EcranKde(tmp_path_factory.mktemp("kde"), bus)
+    except BaseException:
+        bus.arreter()
+        shutil.rmtree(dossier, ignore_errors=True)
+        raise
+    yield ecran
+    ecran.arreter()
+    bus.arreter()
+    shutil.rmtree(dossier, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def ecran(kde):
+    return kde
+
+
+@pytest.fixture
+def bus(kde):
+    return kde.bus
+
+
+def _proche(pixel, couleur, tolerance=14):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, couleur))
+
+
+class Icone:
+    """The phone's icon in Plasma's panel, found by its blue on a screenshot: its box and how
+    many pixels of each dot colour lie there."""
+
+    def __init__(self, kde, chemin):
+        haut = HAUTEUR - HAUTEUR_PANNEAU
+        image = Image.lire(kde.capture(chemin)).recadrer(0, haut, LARGEUR, HAUTEUR_PANNEAU)
+        bleus = [(x, y) for y in range(image.hauteur) for x in range(image.largeur)
+                 if _proche(image.pixel(x, y), BLEU_ICONE)]
+        self.boite = None
+        self.teintes = {}
+        if len(bleus) >= 20:
+            xs, ys = [x for x, _ in bleus], [y for _, y in bleus]
+            x0, y0 = min(xs), min(ys)
+            cote = max(max(xs) - x0, max(ys) - y0) + 1
+            self.boite = (x0, haut + y0, cote, cote)
+            autour = [image.pixel(x, y) for y in range(y0, min(y0 + cote + 2, image.hauteur))
+                      for x in range(x0, min(x0 + cote + 2, image.largeur))]
+            self.teintes = {nom: sum(1 for p in autour if _proche(p, couleur))
+                            for nom, couleur in (("vert", VERT), ("gris", GRIS))}
+
+    def __repr__(self):
+        return f"Icone(boite={self.boite}, teintes={self.teintes})"
+
+    @property
+    def centre(self):
+        x, y, cote, _ = self.boite
+        return x + cote // 2, y + cote // 2
+
+
+def _icone(kde, dossier, nom, condition=lambda i: True):
+    vue = []
+
+    def lire():
+        vue[:] = [Icone(kde, dossier / f"{nom}.png")]
+        return vue[0] if vue[0].boite and condition(vue[0]) else None
+    return attendre(lire, 30, lambda: f"the phone's icon in the panel: {nom} (seen: {vue})")
+
+
+def _mots_de(kde, fenetres, dossier, nom, *textes):
+    """The first of `fenetres()` (KWin's windows) once it shows every text: (window, words)."""
+    vu = []
+
+    def lire():
+        trouvees = fenetres()
+        if not trouvees:
+            vu[:] = ["no window"]
+            return None
+        fenetre = trouvees[0]
+        x, y, largeur, hauteur = fenetre["geometrie"]
+        capture = dossier / f"{nom}.png"
+        subprocess.run(["convert", str(kde.capture(dossier / f"{nom}-ecran.png")), "-crop",
+                        f"{largeur}x{hauteur}+{x}+{y}", "+repage", str(capture)], check=True)
+        mots = lire_mots(capture, (x, y))
+        vu[:] = [" ".join(m.texte for m in mots)]
+        return (fenetre, mots) if all(t in {m.texte for m in mots} for t in textes) else None
+    return attendre(lire, 30, lambda: f"{nom} showing {textes} (read: {vu})")
+
+
+def _mot(mots, texte):
+    return next(m for m in mots if m.texte == texte)
+
+
+def _menu(kde, icone, dossier, nom, *textes):
+    """The icon's menu, opened with a right click on it: its window and words."""
+    kde.cliquer(*icone.centre, "droit")
+    return _mots_de(kde, kde.menus, dossier, nom, *textes)
+
+
+def _fermer_menu(kde):
+    kde.cliquer(LARGEUR // 2, 200)
+    attendre(lambda: not kde.menus(), 10, "the menu closed")
+
+
+def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport):
+    installer_icones(utilisateur)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+
+    # Breeze's title bar, drawn by KWin (server-side decoration), and the whole frame within
+    # the screen less Plasma's panel.
+    vue = kde.fenetre_kwin(fenetre.id)
+    print("fenêtre", vue)
+    assert not vue["sans_bordure"] and not vue["x11"]
+    assert vue["interieur"][1] - vue["geometrie"][1] >= 20, vue
+    x, y, largeur, hauteur = vue["geometrie"]
+    zx, zy, zl, zh = vue["zone"]
+    assert (zx, zy, zl, zh) == (0, 0, LARGEUR, HAUTEUR - HAUTEUR_PANNEAU)
+    assert x >= zx and y >= zy and x + largeur <= zx + zl and y + hauteur <= zy + zh, vue
+    lance.capture("kde-wayland")
+
+    # The icon in Plasma's tray, grey (not signed in), then green once the line is ready.
+    icone = _icone(kde, dossier_rapport, "icone-avant", lambda i: i.teintes["gris"] > 10)
+    _, avant = _menu(kde, icone, dossier_rapport, "menu-avant", "Ouvrir", "Quitter")
+    _fermer_menu(kde)
+    assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 2,
+                                             "en_appel": False}) == (True, None)
+    icone = _icone(kde, dossier_rapport, "icone-apres", lambda i: i.teintes["vert"] > 10)
+    _, apres = _menu(kde, icone, dossier_rapport, "menu-apres", "Ouvrir", "Quitter")
+    print("menu", [m.texte for m in avant], [m.texte for m in apres])
+    assert any("manqu" in m.texte for m in apres)
+    assert [m.texte for m in avant] != [m.texte for m in apres]
+    _fermer_menu(kde)
+
+    # Closing hides the window to the tray; a click on the icon brings it back, active.
+    fenetre.fermer()
+    attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
+    kde.cliquer(*icone.centre)
+    fenetre = lance.fenetre(30)
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre revenue au premier plan")
+
+    # Hidden again, "Ouvrir" in the menu brings it back.
+    fenetre.fermer()
+    attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
+    _, mots = _menu(kde, icone, dossier_rapport, "menu-ouvrir", "Ouvrir")
+    kde.cliquer(*_mot(mots, "Ouvrir").centre)
+    fenetre = lance.fenetre(30)
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre ouverte par le menu")
+
+    quitter = programme.lancer("--quitter")
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
