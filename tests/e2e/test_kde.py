@@ -25,8 +25,24 @@ from harnais.services_reels import installer_icones, lire_mots
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
 REPONDRE = {"action": "repondre", "type": "action"}
-# The dot's colours and the blue of the application's icon (which holds neither).
-VERT, GRIS, BLEU_ICONE = (23, 163, 74), (139, 149, 161), (29, 92, 143)
+
+
+# The hues of the tray icon: the blue of the operator's icon that the test instance serves
+# (#1e88e5), and the dot's green and grey. Plasma lightens the icon under the pointer and after
+# its menu was shown: hues, not exact colours.
+def _bleu(r, g, b, a=255):
+    return b > 200 and r < 110 and 120 <= g <= 200
+
+
+def _vert(r, g, b, a=255):
+    return g > r + 60 and g > b + 40
+
+
+def _gris(r, g, b, a=255):
+    return 120 <= r <= 165 and abs(g - r - 10) <= 12 and abs(b - r - 22) <= 12
+
+
+TEINTES = {"vert": _vert, "gris": _gris}
 HAUTEUR_PANNEAU = 44  # Plasma's default panel, along the bottom
 
 
@@ -57,19 +73,16 @@ def bus(kde):
     return kde.bus
 
 
-def _proche(pixel, couleur, tolerance=14):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, couleur))
-
-
 class Icone:
-    """The phone's icon in Plasma's panel, found by its blue on a screenshot: its box and how
-    many pixels of each dot colour lie there."""
+    """The phone's icon in Plasma's system tray (the right half of the panel, left of the
+    clock; the task manager on the left shows highlights of a near blue), found by its blue on
+    a screenshot: its box and how many pixels of each dot colour lie there."""
 
     def __init__(self, kde, chemin):
         haut = HAUTEUR - HAUTEUR_PANNEAU
         image = Image.lire(kde.capture(chemin)).recadrer(0, haut, LARGEUR, HAUTEUR_PANNEAU)
         bleus = [(x, y) for y in range(image.hauteur) for x in range(image.largeur)
-                 if _proche(image.pixel(x, y), BLEU_ICONE)]
+                 if x >= LARGEUR // 2 and _bleu(*image.pixel(x, y))]
         self.boite = None
         self.teintes = {}
         if len(bleus) >= 20:
@@ -79,8 +92,8 @@ class Icone:
             self.boite = (x0, haut + y0, cote, cote)
             autour = [image.pixel(x, y) for y in range(y0, min(y0 + cote + 2, image.hauteur))
                       for x in range(x0, min(x0 + cote + 2, image.largeur))]
-            self.teintes = {nom: sum(1 for p in autour if _proche(p, couleur))
-                            for nom, couleur in (("vert", VERT), ("gris", GRIS))}
+            self.teintes = {nom: sum(1 for p in autour if teinte(*p))
+                            for nom, teinte in TEINTES.items()}
 
     def __repr__(self):
         return f"Icone(boite={self.boite}, teintes={self.teintes})"
@@ -93,6 +106,7 @@ class Icone:
 
 def _icone(kde, dossier, nom, condition=lambda i: True):
     vue = []
+    kde.cliquer(LARGEUR // 2, 300, None)  # the pointer away: a hovered icon is lightened
 
     def lire():
         vue[:] = [Icone(kde, dossier / f"{nom}.png")]
@@ -148,7 +162,7 @@ def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport):
     vue = kde.fenetre_kwin(fenetre.id)
     print("fenêtre", vue)
     assert not vue["sans_bordure"] and not vue["x11"]
-    assert vue["interieur"][1] - vue["geometrie"][1] >= 20, vue
+    assert vue["geometrie"][3] - vue["interieur"][3] >= 20, vue
     x, y, largeur, hauteur = vue["geometrie"]
     zx, zy, zl, zh = vue["zone"]
     assert (zx, zy, zl, zh) == (0, 0, LARGEUR, HAUTEUR - HAUTEUR_PANNEAU)

@@ -49,7 +49,8 @@ _KSCREENLOCKERRC = "[Daemon]\nAutolock=false\nLockOnResume=false\n"
 # replaced; the script's own body (`{corps}`) may act on windows first.
 _SCRIPT = """
 function fenetre(c) {{
-    const f = c.frameGeometry, i = c.clientGeometry;
+    const f = c.frameGeometry;
+    const i = c.clientGeometry || c.bufferGeometry;
     const zone = workspace.clientArea(KWin.MaximizeArea, c);
     return {{id: c.internalId.toString(), pid: c.pid, titre: c.caption, min: c.minimized,
              cachee: c.hidden, active: c === workspace.activeClient,
@@ -144,9 +145,10 @@ class EcranKde:
             attendre(lambda: self._vivant(self._plasma)
                      and self.bus.nom_present("org.freedesktop.Notifications")
                      and any(n.startswith("org.kde.StatusNotifierHost") for n in self.bus.noms())
-                     and any(f["classe"] == "plasmashell" and not f["normale"]
+                     and any("plasmashell" in f["classe"] and not f["normale"]
                              for f in self._fenetres()),
-                     60, lambda: f"plasmashell ({self._journal('plasmashell')})")
+                     60, lambda: f"plasmashell's panel (windows: {self._fenetres()}; "
+                                 f"names: {self.bus.noms()})")
         except BaseException:
             self.arreter()
             raise
@@ -223,8 +225,10 @@ class EcranKde:
         identifiant = self.bus.appeler("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
                                        "loadScript", str(chemin), nom, signature="ss")
         try:
-            self.bus.appeler("org.kde.KWin", f"/Scripting/Script{identifiant}",
-                             "org.kde.kwin.Script", "run")
+            if identifiant < 0:
+                raise RuntimeError(f"KWin refused script {nom}")
+            # Runs the scripts loaded and not yet running: this one.
+            self.bus.appeler("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
             with recepteur.condition:
                 if not recepteur.condition.wait_for(lambda: numero in recepteur.recus, 10):
                     raise RuntimeError(f"KWin script {nom}: no answer ({self._journal('kwin')})")
