@@ -7,7 +7,7 @@ window with Breeze's title bar, within the screen less the panel; the tray icon 
 and its menu, before and after a change of line status; closing that hides the window to the
 tray; a click on the icon and "Ouvrir" in its menu bringing it forward; a call's notification
 with the caller and both buttons, "Répondre" answering in the page and bringing the window
-forward over another program's; `--quitter`."""
+forward over another program's (on Wayland); `--quitter`."""
 
 import pathlib
 import shutil
@@ -149,7 +149,48 @@ def _fermer_menu(kde):
     attendre(lambda: not kde.menus(), 10, "the menu closed")
 
 
-def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport):
+@pytest.fixture
+def autre_programme(kde):
+    """Another program's window (xmessage, through Xwayland), active: the user is looking
+    elsewhere."""
+    processus = subprocess.Popen(["xmessage", "-geometry", "500x300+100+100", "Autre programme"],
+                                 env={"PATH": "/usr/bin:/bin",
+                                      **{n: v for n, v in kde.x11().items() if v}},
+                                 stdout=subprocess.DEVNULL,
+                                 stderr=open(kde.dossier / "xmessage.log", "wb"),
+                                 start_new_session=True)
+    try:
+        # xmessage names no pid (_NET_WM_PID): found by its class.
+        fenetre = attendre(lambda: next((f["id"] for f in kde.script()
+                                         if f["classe"] == "xmessage"), None), 30,
+                           lambda: "the xmessage window ("
+                           f"{(kde.dossier / 'xmessage.log').read_text()}, {kde.x11()})")
+        yield fenetre
+    finally:
+        processus.kill()
+        processus.wait()
+
+
+def _appel_repondu(kde, autre_programme, lance, instance, dossier, nom):
+    """A call rings while another program's window is active: Plasma's pop-up shows the caller
+    and both buttons; a click on "Répondre" answers in the page and brings the window forward
+    (Plasma hands the phone a token just before the action)."""
+    fenetre = lance.fenetre(30)
+    autre = autre_programme
+    kde.activer(autre)
+    attendre(lambda: kde.etat(autre).active, 10, "the other program active")
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    bulle, mots = _mots_de(kde, kde.notifications, dossier, f"appel-{nom}", "Marie", "Curie",
+                           "Répondre", "Refuser")
+    assert {"06", "12", "34", "56", "78"} <= {m.texte for m in mots}
+    kde.cliquer(*_mot(mots, "Répondre").centre)
+    lance.attendre_journal("^notification : repondre$")
+    assert instance.attendre_evenement(REPONDRE) == REPONDRE
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre au premier plan")
+    assert not kde.etat(autre).active
+
+
+def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport, autre_programme):
     installer_icones(utilisateur)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     lance = programme.lancer()
@@ -197,6 +238,45 @@ def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport):
     fenetre = lance.fenetre(30)
     fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre ouverte par le menu")
 
+    _appel_repondu(kde, autre_programme, lance, instance, dossier_rapport, "wayland")
+
     quitter = programme.lancer("--quitter")
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
+
+
+def test_sur_xwayland(programme, utilisateur, instance, kde, dossier_rapport, autre_programme):
+    """The phone through Xwayland (xcb): KWin's title bar, the frame within the screen less the
+    panel, closing to the tray, a click on the icon bringing it back over another program's
+    window, `--quitter`."""
+    installer_icones(utilisateur)
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    x11 = {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None, **kde.x11()}
+    lance = programme.lancer(env=x11)
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+    vue = kde.fenetre_kwin(fenetre.id)
+    print("fenêtre", vue)
+    assert vue["x11"] and not vue["sans_bordure"], vue
+    # KWin gives no client size for an X11 window: Breeze's title bar read on the screen, the
+    # window's title in the top 30 pixels of its frame.
+    x, y, largeur, _ = vue["geometrie"]
+    barre = dossier_rapport / "barre-de-titre.png"
+    subprocess.run(["convert", str(kde.capture(dossier_rapport / "kde-xwayland.png")), "-crop",
+                    f"{largeur}x30+{x}+{y}", "+repage", str(barre)], check=True)
+    assert "Softphone" in [m.texte for m in lire_mots(barre)]
+    x, y, largeur, hauteur = vue["geometrie"]
+    assert x >= 0 and y >= 0 and x + largeur <= LARGEUR and y + hauteur <= HAUTEUR - HAUTEUR_PANNEAU
+    assert tuple(vue["zone"]) == (0, 0, LARGEUR, HAUTEUR - HAUTEUR_PANNEAU)
+
+    icone = _icone(kde, dossier_rapport, "icone")
+    fenetre.fermer()
+    fenetre.attendre(lambda e: not e.visible, 10, "la fenêtre cachée")
+    kde.activer(autre_programme)
+    kde.cliquer(*icone.centre)
+    fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre revenue au premier plan")
+
+    quitter = programme.lancer("--quitter", env=x11)
     assert quitter.attendre_fin(30) == 0
     assert lance.attendre_fin(30) == 0

@@ -35,10 +35,12 @@ LIBEXEC = "/usr/lib/x86_64-linux-gnu/libexec"
 TESTS = pathlib.Path(__file__).resolve().parents[1]
 INTERFACE_RAPPORT = "fr.telephone.essais.Kwin"
 
-_POINTEUR_DESKTOP = f"""[Desktop Entry]
+# A copy of the interpreter of its own: KWin takes the first desktop entry whose Exec is the
+# client's executable, and other entries name the system's Python.
+_POINTEUR_DESKTOP = """[Desktop Entry]
 Type=Application
 Name=Pointeur des essais
-Exec={os.path.realpath(sys.executable)}
+Exec={executable}
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 """
 
@@ -106,7 +108,10 @@ class EcranKde:
             dossier_kde.mkdir(parents=True, exist_ok=True)
         (self.execution / "run").chmod(0o700)
         (maison / ".config/kscreenlockerrc").write_text(_KSCREENLOCKERRC)
-        (donnees / "applications/essais-pointeur.desktop").write_text(_POINTEUR_DESKTOP)
+        self._pointeur = self.execution / "pointeur-essais"
+        shutil.copy(os.path.realpath(sys.executable), self._pointeur)
+        (donnees / "applications/essais-pointeur.desktop").write_text(
+            _POINTEUR_DESKTOP.format(executable=self._pointeur))
         shutil.copy(shutil.which("kwin_wayland"), self.execution / "kwin_wayland")
         for racine, dossiers, fichiers in os.walk(self.execution):
             for nom in dossiers + fichiers:
@@ -136,7 +141,8 @@ class EcranKde:
                          str(LARGEUR), "--height", str(HAUTEUR), "--xwayland", "--socket",
                          "wayland-kde"], env_kwin)
             attendre(lambda: self._vivant(self._kwin) and self.bus.nom_present("org.kde.KWin")
-                     and os.path.exists(self.wayland), 30, lambda: f"kwin ({self._journal('kwin')})")
+                     and os.path.exists(self.wayland), 30,
+                     lambda: f"kwin ({self._journal('kwin')})")
             self._demarrer("kactivitymanagerd", [f"{LIBEXEC}/kactivitymanagerd"])
             self.bus.attendre_nom("org.kde.ActivityManager", 30)
             self._demarrer("kded5", ["kded5"])
@@ -184,8 +190,8 @@ class EcranKde:
         shutil.rmtree(self.execution, ignore_errors=True)
 
     def x11(self):
-        """The X display of KWin's Xwayland (from its command line) and its authority file, as
-        an X11 program of the session gets them."""
+        """The X display of KWin's Xwayland (from its command line) and its authority file
+        (None: none, the variable unset), as an X11 program of the session gets them."""
         for processus in pathlib.Path("/proc").iterdir():
             try:
                 if (processus / "stat").read_text().split(") ")[1].split()[1] != str(
@@ -195,10 +201,16 @@ class EcranKde:
             except (OSError, IndexError):
                 continue
             if arguments and arguments[0].endswith(b"Xwayland"):
+                # KWin 5.27 starts it with no authority file, open to its own user only: root
+                # (the phone, the harness) is let in as a session's user is.
                 autorite = (arguments[arguments.index(b"-auth") + 1].decode()
-                            if b"-auth" in arguments
-                            else str(next((self.execution / "run").glob("xauth_*"))))
-                return {"DISPLAY": arguments[1].decode(), "XAUTHORITY": autorite}
+                            if b"-auth" in arguments else None)
+                affichage = arguments[1].decode()
+                if autorite is None:
+                    subprocess.run(self._en_kde(["xhost", "+si:localuser:root"]),
+                                   env={**self._env_kde, "DISPLAY": affichage},
+                                   capture_output=True, check=True, timeout=30)
+                return {"DISPLAY": affichage, "XAUTHORITY": autorite}
         raise RuntimeError(f"no Xwayland: {self._journal('kwin')}")
 
     # KWin scripts ----------------------------------------------------------------------------
@@ -296,12 +308,22 @@ class EcranKde:
     def cliquer(self, x, y, bouton="gauche"):
         """Moves the pointer to (x, y) and clicks there (`bouton`: "gauche", "droit", or None
         to move only), through KWin's fake input protocol."""
-        resultat = subprocess.run(
-            self._en_kde([sys.executable, "-m", "harnais.pointeur_kwin", self.wayland,
-                          str(x), str(y), bouton or "-"]),
-            env=self._env_kde, cwd=TESTS, capture_output=True, text=True, timeout=30)
-        if resultat.returncode != 0:
-            raise RuntimeError(f"pointer: {resultat.stderr.strip()[-2000:]}")
+        def essayer():
+            resultat = subprocess.run(
+                self._en_kde([str(self._pointeur), "-m", "harnais.pointeur_kwin", self.wayland,
+                              str(x), str(y), bouton or "-"]),
+                env={**self._env_kde, "PYTHONHOME": sys.base_prefix}, cwd=TESTS,
+                capture_output=True, text=True, timeout=30)
+            if resultat.returncode == 0:
+                return True
+            # KWin reads the desktop entries from its service cache, which kded5 and
+            # plasmashell may rebuild as they start: meanwhile it may refuse the interface.
+            if "offers no org_kde_kwin_fake_input" not in resultat.stderr:
+                raise RuntimeError(f"pointer: {resultat.stderr.strip()[-2000:]}")
+            erreurs[:] = [resultat.stderr.strip()[-500:]]
+            return False
+        erreurs = []
+        attendre(essayer, 20, lambda: f"KWin's fake input ({erreurs})")
 
     def capture(self, chemin, fenetre=None):
         """PNG of the whole screen (or of one window's frame), taken by spectacle."""
