@@ -217,6 +217,9 @@ def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport, aut
     assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 2,
                                              "en_appel": False}) == (True, None)
     icone = _icone(kde, dossier_rapport, "icone-apres", lambda i: i.teintes["vert"] > 10)
+    # Under the pointer, Plasma's tooltip tells the status and the missed calls.
+    kde.cliquer(*icone.centre, None)
+    _mots_de(kde, kde.infobulles, dossier_rapport, "infobulle", "prêt", "manqués")
     _, apres = _menu(kde, icone, dossier_rapport, "menu-apres", "Ouvrir", "Quitter")
     print("menu", [m.texte for m in avant], [m.texte for m in apres])
     assert any("manqu" in m.texte for m in apres)

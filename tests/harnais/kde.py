@@ -58,7 +58,8 @@ function fenetre(c) {{
              cachee: c.hidden, active: c === workspace.activeClient,
              attention: c.demandsAttention, normale: c.normalWindow,
              notification: c.notification || c.criticalNotification,
-             menu: c.popupWindow || c.popupMenu || c.dropdownMenu,
+             menu: (c.popupWindow || c.popupMenu || c.dropdownMenu) && !c.tooltip,
+             infobulle: c.tooltip,
              classe: c.resourceClass.toString(), x11: c.windowId > 0,
              sans_bordure: c.noBorder, geometrie: [f.x, f.y, f.width, f.height],
              interieur: [i.x, i.y, i.width, i.height],
@@ -302,6 +303,9 @@ class EcranKde:
 
     def menus(self):
         return [f for f in self._fenetres() if f["menu"] and not f["cachee"]]
+
+    def infobulles(self):
+        return [f for f in self._fenetres() if f["infobulle"] and not f["cachee"]]
 
     # Pointer and screenshots -----------------------------------------------------------------
 
