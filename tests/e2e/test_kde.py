@@ -7,7 +7,7 @@ window with Breeze's title bar, within the screen less the panel; the tray icon 
 and its menu, before and after a change of line status; closing that hides the window to the
 tray; a click on the icon and "Ouvrir" in its menu bringing it forward; a call's notification
 with the caller and both buttons, "Répondre" answering in the page and bringing the window
-forward over another program's (on Wayland); `--quitter`."""
+forward over another program's; `--quitter`."""
 
 import pathlib
 import shutil
@@ -251,7 +251,8 @@ def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport, aut
 def test_sur_xwayland(programme, utilisateur, instance, kde, dossier_rapport, autre_programme):
     """The phone through Xwayland (xcb): KWin's title bar, the frame within the screen less the
     panel, closing to the tray, a click on the icon bringing it back over another program's
-    window, `--quitter`."""
+    window, the call's pop-up while that program has the focus (KWin's Xwayland sends the
+    phone no FocusOut then: the phone reads the active window from KWin), `--quitter`."""
     installer_icones(utilisateur)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
     x11 = {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": None, **kde.x11()}
@@ -279,6 +280,8 @@ def test_sur_xwayland(programme, utilisateur, instance, kde, dossier_rapport, au
     kde.activer(autre_programme)
     kde.cliquer(*icone.centre)
     fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre revenue au premier plan")
+
+    _appel_repondu(kde, autre_programme, lance, instance, dossier_rapport, "xwayland")
 
     quitter = programme.lancer("--quitter", env=x11)
     assert quitter.attendre_fin(30) == 0
