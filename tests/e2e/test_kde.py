@@ -18,7 +18,7 @@ import pytest
 
 from harnais.attente import attendre
 from harnais.bus import BusPrive
-from harnais.kde import HAUTEUR, LARGEUR, EcranKde
+from harnais.kde import HAUTEUR, LARGEUR, AgentEnergie, EcranKde
 from harnais.png import Image
 from harnais.services_reels import installer_icones, lire_mots
 
@@ -284,5 +284,54 @@ def test_sur_xwayland(programme, utilisateur, instance, kde, dossier_rapport, au
     _appel_repondu(kde, autre_programme, lance, instance, dossier_rapport, "xwayland")
 
     quitter = programme.lancer("--quitter", env=x11)
+    assert quitter.attendre_fin(30) == 0
+    assert lance.attendre_fin(30) == 0
+
+
+@pytest.fixture
+def agent_energie(kde):
+    agent = AgentEnergie(kde.bus)
+    yield agent
+    agent.arreter()
+
+
+def test_pendant_un_appel_sur_wayland(programme, utilisateur, instance, kde, agent_energie):
+    """While a call rings, Plasma's own screen saver (org.freedesktop.ScreenSaver, in KWin) is
+    held, and given back after; `--repondre` answers the ringing call and brings the hidden
+    window forward; the missed calls go to Plasma's task manager (Unity's LauncherEntry)."""
+    badge = kde.bus.ecouter("com.canonical.Unity.LauncherEntry", "Update")
+    assert kde.bus.nom_present("com.canonical.Unity")  # plasmashell's task manager listens
+    utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    lance = programme.lancer()
+    instance.attendre_chargement()
+    fenetre = lance.fenetre()
+    fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
+    fenetre.fermer()
+    attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
+    assert agent_energie.tenues() == []
+
+    assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+    tenue = (AgentEnergie.ECRAN, "Téléphone", "Appel en cours")
+    attendre(lambda: agent_energie.tenues() == [tenue], 10,
+             lambda: f"Plasma's screen saver held (held: {agent_energie.tenues()})")
+    fenetre = lance.fenetre(30)
+    fenetre.fermer()
+    attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée pendant la sonnerie")
+
+    assert programme.lancer("--repondre").attendre_fin(30) == 0
+    lance.attendre_journal("^commande : repondre$")
+    assert instance.attendre_evenement(REPONDRE) == REPONDRE
+    lance.fenetre(30).attendre(lambda e: e.visible and e.active, 10, "la fenêtre au premier plan")
+
+    assert instance.invoquer("bureau_fin_appel") == (True, None)
+    assert instance.invoquer("bureau_etat", {"ligne": "pret", "manques": 1,
+                                             "en_appel": False}) == (True, None)
+    attendre(lambda: agent_energie.tenues() == [], 10,
+             lambda: f"Plasma's screen saver given back (held: {agent_energie.tenues()})")
+    recue = badge.attendre(lambda _e, _c, arguments: arguments[1].get("count") == 1)
+    assert tuple(recue[2]) == ("application://fr.telephone.bureau.desktop",
+                        {"count": 1, "count-visible": True})
+
+    quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
     assert lance.attendre_fin(30) == 0

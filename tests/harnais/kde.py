@@ -347,3 +347,62 @@ class EcranKde:
                             f"{largeur}x{hauteur}+{x}+{y}", "+repage", str(chemin)], check=True)
         provisoire.unlink()
         return chemin
+
+
+class _Agent(dbus.service.Object):
+    def __init__(self, connexion, proprietaire):
+        super().__init__(connexion, "/org/kde/Solid/PowerManagement/PolicyAgent")
+        self._proprietaire = proprietaire
+
+    @dbus.service.method("org.kde.Solid.PowerManagement.PolicyAgent", in_signature="uss",
+                         out_signature="u")
+    def AddInhibition(self, types, application, raison):
+        return self._proprietaire._ajouter(int(types), str(application), str(raison))
+
+    @dbus.service.method("org.kde.Solid.PowerManagement.PolicyAgent", in_signature="u",
+                         out_signature="")
+    def ReleaseInhibition(self, cookie):
+        self._proprietaire._retirer(int(cookie))
+
+
+class AgentEnergie:
+    """PowerDevil's policy agent (org.kde.Solid.PowerManagement.PolicyAgent), played by the
+    harness: Plasma's screen saver (in kwin_wayland) hands every Inhibit it grants on to it as an
+    inhibition of screen changes, and gives it back at UnInhibit or when its client leaves; what
+    it holds is what Plasma's screen saver holds."""
+
+    ECRAN = 4  # ChangeScreenSettings, the kind Plasma's screen saver asks for
+
+    def __init__(self, bus):
+        self.bus = bus
+        self._tenues = {}
+        self._cookies = itertools.count(1)
+        self._verrou = threading.Lock()
+
+        def publier():
+            self._connexion = bus.connexion_de_service()
+            self._nom = dbus.service.BusName("org.kde.Solid.PowerManagement.PolicyAgent",
+                                             self._connexion)
+            self._agent = _Agent(self._connexion, self)
+        bus.boucle.executer(publier)
+
+    def _ajouter(self, types, application, raison):
+        with self._verrou:
+            cookie = next(self._cookies)
+            self._tenues[cookie] = (types, application, raison)
+            return cookie
+
+    def _retirer(self, cookie):
+        with self._verrou:
+            self._tenues.pop(cookie, None)
+
+    def tenues(self):
+        """The inhibitions held: (kinds, application, reason) each."""
+        with self._verrou:
+            return list(self._tenues.values())
+
+    def arreter(self):
+        def fermer():
+            self._agent.remove_from_connection()
+            self._connexion.close()
+        self.bus.boucle.executer(fermer)
