@@ -242,6 +242,22 @@ def test_sur_wayland(programme, utilisateur, instance, kde, dossier_rapport, aut
     fenetre.attendre(lambda e: e.visible and e.active, 10, "la fenêtre ouverte par le menu")
 
     _appel_repondu(kde, autre_programme, lance, instance, dossier_rapport, "wayland")
+    assert instance.invoquer("bureau_fin_appel") == (True, None)
+
+    # Shown but behind another program's window, the phone comes forward only with the token
+    # Plasma hands it before the click on the icon, and before the menu's choice.
+    fenetre = lance.fenetre(30)
+    for facon in ("icone", "ouvrir"):
+        kde.activer(autre_programme)
+        attendre(lambda: kde.etat(autre_programme).active, 10, "the other program active")
+        assert fenetre.etat().visible and not fenetre.etat().active
+        if facon == "icone":
+            kde.cliquer(*icone.centre)
+        else:
+            _, mots = _menu(kde, icone, dossier_rapport, "menu-devant", "Ouvrir")
+            kde.cliquer(*_mot(mots, "Ouvrir").centre)
+        fenetre.attendre(lambda e: e.visible and e.active, 10,
+                         f"la fenêtre au premier plan ({facon})")
 
     quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
@@ -330,7 +346,7 @@ def test_pendant_un_appel_sur_wayland(programme, utilisateur, instance, kde, age
              lambda: f"Plasma's screen saver given back (held: {agent_energie.tenues()})")
     recue = badge.attendre(lambda _e, _c, arguments: arguments[1].get("count") == 1)
     assert tuple(recue[2]) == ("application://fr.telephone.bureau.desktop",
-                        {"count": 1, "count-visible": True})
+                               {"count": 1, "count-visible": True})
 
     quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
