@@ -9,8 +9,9 @@ start (the activity manager; kded5, which holds the tray's StatusNotifierWatcher
 by hand. kwin_wayland carries a file capability that the namespaces' bounding set lacks, so a
 copy of it runs (a copy has none). KWin offers its screenshot interface and its fake input
 protocol only to programs that desktop entries name with those interfaces: spectacle's own,
-and one of the harness naming the Python interpreter (pointeur_kwin.py); it reads the caller's
-executable from /proc, so those run as `nobody` too."""
+and one of the harness naming a copy of the Python interpreter that runs pointeur_kwin.py; it
+reads the caller's executable from /proc, so those run as `nobody` too. Plasma's screen saver
+forwards what it holds to PowerDevil's policy agent, which AgentEnergie plays."""
 
 import itertools
 import json

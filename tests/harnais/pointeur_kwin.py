@@ -3,9 +3,10 @@
 presses a button there, as a mouse does. KWin reads the events as a real device's.
 
 KWin offers that interface only to a client whose executable a desktop entry names with
-`X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input`, and reads the executable from /proc: the
-client runs as the compositor's user: kde.EcranKde.cliquer runs
-`python3 -m harnais.pointeur_kwin SOCKET X Y BUTTON` so."""
+`X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input`, and reads the executable from /proc:
+kde.EcranKde.cliquer runs `PYTHON -m harnais.pointeur_kwin SOCKET X Y BUTTON` as the
+compositor's user, PYTHON being the copy of the interpreter that its desktop entry names.
+BUTTON: "gauche", "droit", or "-" to move the pointer only."""
 
 import ctypes
 import sys
