@@ -1,6 +1,7 @@
 #include "fenetre_qt.h"
 
 #include "attention_fenetre.h"
+#include "focus_x11.h"
 #include "jeton_activation.h"
 #include "page_web.h"
 #include "systeme/conversions.h"
@@ -240,6 +241,11 @@ std::expected<bool, std::string> FenetreQt::est_minimisee() const {
 std::expected<bool, std::string> FenetreQt::a_le_focus() const {
     if (!fenetre_) {
         return std::unexpected(std::string("fenêtre absente"));
+    }
+    if (auto* fenetre_native = fenetre_->windowHandle(); fenetre_native != nullptr) {
+        if (const auto active = active_selon_gestionnaire(*fenetre_native)) {
+            return *active;
+        }
     }
     return fenetre_->isActiveWindow();
 }
