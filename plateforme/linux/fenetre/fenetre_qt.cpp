@@ -1,6 +1,7 @@
 #include "fenetre_qt.h"
 
 #include "attention_fenetre.h"
+#include "barre_titre.h"
 #include "jeton_activation.h"
 #include "page_web.h"
 #include "systeme/conversions.h"
@@ -61,6 +62,11 @@ public:
         vue_->setPage(new PageWeb(profil, gestionnaires, vue_));
         auto* disposition = new QVBoxLayout(this);
         disposition->setContentsMargins(0, 0, 0, 0);
+        disposition->setSpacing(0);
+        if (barre_titre_propre()) {
+            setWindowFlag(Qt::FramelessWindowHint);
+            disposition->addWidget(new BarreTitre(*this));
+        }
         disposition->addWidget(vue_);
         QObject::connect(vue_, &QWebEngineView::titleChanged, vue_, [this](const QString& titre) {
             gestionnaires_.titre_document(titre.toStdString());
@@ -96,6 +102,9 @@ protected:
         if (!cadre_verifie_ && windowHandle() != nullptr) {
             cadre_verifie_ = true;
             ajuster_au_premier_affichage();
+            if (barre_titre_propre()) {
+                bords_redimensionnables(*this);
+            }
         }
     }
 
