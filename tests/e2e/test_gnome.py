@@ -1,14 +1,18 @@
 """The phone on GNOME Shell 43 (Debian 12), run headless from Debian's packages
 (harnais/gnome.py), started once for this module, the phone natively on Wayland, with
-GNOME's own notification server: first with the AppIndicator extension (Debian's
+GNOME's own notification server, driven with a pointer of the shell's own seat while another
+program's window has the focus: first with the AppIndicator extension (Debian's
 gnome-shell-extension-appindicator, as Ubuntu ships it), its tray icon and menu before and
-after a change of line status, closing that hides the window, "Ouvrir" in the menu; then the
-extension turned off (no tray): closing minimises, a call's notification in the shell's message
-tray with the caller and both buttons, the ringing call taking the window out of the dock,
-"Répondre" answering in the page; `--quitter`; and the same without a tray through Xwayland."""
+after a change of line status, closing that hides the window, "Ouvrir" clicked in the menu and
+a double click on the icon bringing it forward; then the extension turned off (no tray): the
+window's own title bar, whose close button minimises, a call's notification in the shell's
+message tray with the caller and both buttons, the ringing call taking the window out of the
+dock, "Répondre" clicked in the banner answering in the page, `--repondre` and `--refuser`;
+`--quitter`; and the same without a tray through Xwayland."""
 
 import pathlib
 import shutil
+import subprocess
 import tempfile
 
 import pytest
@@ -21,6 +25,10 @@ APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
 REPONDRE = {"action": "repondre", "type": "action"}
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+# What a GNOME session tells its programs.
+SESSION = {"XDG_CURRENT_DESKTOP": "GNOME"}
+# The header bar the phone draws on GNOME, as GNOME's light style: active, inactive.
+FONDS_BARRE = {"#ebebeb", "#fafafa"}
 
 
 @pytest.fixture(scope="module")
@@ -50,6 +58,29 @@ def bus(gnome):
     return gnome.bus
 
 
+@pytest.fixture
+def autre_fenetre(gnome):
+    """Another program's window (zenity, GTK on Wayland), with the focus: the user is looking
+    elsewhere."""
+    processus = subprocess.Popen(["zenity", "--info", "--text", "Autre programme"],
+                                 env=gnome.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        fenetre = attendre(lambda: next(iter(gnome.fenetres_de(processus.pid)), None), 30,
+                           "the zenity window")
+        gnome.activer(fenetre)
+        attendre(lambda: gnome.au_premier_plan(fenetre), 10, "zenity in front")
+        yield fenetre
+    finally:
+        processus.kill()
+        processus.wait()
+
+
+def _devant(gnome, fenetre, quoi):
+    attendre(lambda: gnome.au_premier_plan(fenetre._actuelle()), 10,
+             lambda: f"{quoi} (focus {gnome.fenetre_active()}, stacking {gnome.pile()})")
+
+
 def _notification(gnome, titre):
     return attendre(lambda: next((n for n in gnome.notifications() if n["titre"] == titre), None),
                     10, f"la notification « {titre} » dans la liste de GNOME")
@@ -59,11 +90,11 @@ def _menu(gnome, condition, quoi):
     return attendre(lambda: next((m for m in gnome.icones() if condition(m)), None), 20, quoi)
 
 
-def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome):
+def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome, autre_fenetre):
     gnome.activer_extension(APPINDICATOR, True)
     gnome.bus.attendre_nom("org.kde.StatusNotifierWatcher")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
-    lance = programme.lancer()
+    lance = programme.lancer(env=SESSION)
     instance.attendre_chargement()
     fenetre = lance.fenetre()
     fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
@@ -78,47 +109,71 @@ def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome):
     assert apres[0] != avant[0]
     lance.capture("gnome-appindicator")
 
-    # With a tray, closing hides the window; "Ouvrir" brings it back.
+    # With a tray, closing hides the window; "Ouvrir" clicked in the icon's menu brings it back
+    # in front of the program that had the focus.
     fenetre.fermer()
     attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
-    gnome.choisir("Ouvrir")
-    lance.fenetre(30).attendre(lambda e: e.visible, 10, "la fenêtre revenue")
+    gnome.activer(autre_fenetre)
+    gnome.cliquer_icone()
+    attendre(lambda: gnome.menu_ouvert() == [True], 10, "le menu ouvert d'un clic")
+    gnome.cliquer_entree("Ouvrir")
+    fenetre = lance.fenetre(30)
+    _devant(gnome, fenetre, "la fenêtre devant zenity après « Ouvrir »")
+
+    # Shown behind another program's window, a double click on the icon (the extension's
+    # activation, with its token) brings it forward without opening the menu.
+    gnome.activer(autre_fenetre)
+    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
+    gnome.cliquer_icone(fois=2)
+    _devant(gnome, fenetre, "la fenêtre devant zenity après le double clic")
+    assert gnome.menu_ouvert() == [False]
 
     quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
     assert lance.attendre_fin(30) == 0
 
 
-def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome):
+def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_fenetre):
     gnome.activer_extension(APPINDICATOR, False)
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
-    lance = programme.lancer()
+    lance = programme.lancer(env=SESSION)
     instance.attendre_chargement()
     fenetre = lance.fenetre()
-    # Started without a launcher's token, the window is shown without the focus.
     fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
-    lance.capture("gnome-wayland")
     # Title bar and all, below GNOME's top bar and within the screen.
     x, y, largeur, hauteur = fenetre.etat().geometrie
     assert x >= 0 and y >= 0 and x + largeur <= LARGEUR and y + hauteur <= HAUTEUR, (
         x, y, largeur, hauteur)
+    # The phone's own header bar, not Qt's frame: the window is its 1100 pixels wide with no
+    # border around, and its top is in GNOME's header bar colours.
+    assert largeur == 1100, fenetre.etat().geometrie
+    assert gnome.couleur(x + 40, y + 8) in FONDS_BARRE
+    lance.capture("gnome-wayland")
 
-    # No tray: closing minimises, to the dash.
-    fenetre.fermer()
-    fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée")
+    # No tray: the close button of its header bar, clicked, minimises to the dash.
+    gnome.cliquer(x + largeur - 23, y + 23)
+    fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée par son bouton")
+    gnome.activer(autre_fenetre)
+    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
 
     assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
     notification = _notification(gnome, APPEL["titre"])
     assert notification["corps"] == APPEL["corps"]
     assert notification["actions"] == ["Répondre", "Refuser"]
     # The ringing call brings the window out of the dash (xdg-shell cannot un-minimise: the
-    # phone maps it afresh).
+    # phone maps it afresh, and mutter focuses a window as it maps).
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre sortie du dock")
 
-    gnome.invoquer_action(APPEL["titre"], "Répondre")
+    # GNOME sends no token with a notification's action: the window, in front of zenity again,
+    # comes forward as the phone maps it afresh.
+    gnome.activer(autre_fenetre)
+    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
+    gnome.cliquer_bouton_banniere("Répondre")
     lance.attendre_journal("^notification : repondre$")
     assert instance.attendre_evenement(REPONDRE) == REPONDRE
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
+    print("après « Répondre » : focus", gnome.fenetre_active(), "pile", gnome.pile(),
+          "fenêtre", fenetre.etat())
 
     quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
