@@ -10,6 +10,7 @@ message tray with the caller and both buttons, the ringing call taking the windo
 dock, "Répondre" clicked in the banner answering in the page, `--repondre` and `--refuser`;
 `--quitter`; and the same without a tray through Xwayland."""
 
+import json
 import pathlib
 import shutil
 import subprocess
@@ -68,8 +69,7 @@ def autre_fenetre(gnome):
     try:
         fenetre = attendre(lambda: next(iter(gnome.fenetres_de(processus.pid)), None), 30,
                            "the zenity window")
-        gnome.activer(fenetre)
-        attendre(lambda: gnome.au_premier_plan(fenetre), 10, "zenity in front")
+        gnome.mettre_devant(fenetre)
         yield fenetre
     finally:
         processus.kill()
@@ -79,6 +79,16 @@ def autre_fenetre(gnome):
 def _devant(gnome, fenetre, quoi):
     attendre(lambda: gnome.au_premier_plan(fenetre._actuelle()), 10,
              lambda: f"{quoi} (focus {gnome.fenetre_active()}, stacking {gnome.pile()})")
+
+
+def _geometrie_stable(fenetre):
+    """The window's frame once the shell has placed it (it may move it after its first frame)."""
+    dernieres = []
+
+    def stable():
+        dernieres[:] = [fenetre.etat().geometrie, *dernieres[:1]]
+        return dernieres[0] if dernieres[1:] == dernieres[:1] else None
+    return attendre(stable, 10, lambda: f"the window at rest (last: {dernieres})", intervalle=0.3)
 
 
 def _notification(gnome, titre):
@@ -94,6 +104,7 @@ def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome, 
     gnome.activer_extension(APPINDICATOR, True)
     gnome.bus.attendre_nom("org.kde.StatusNotifierWatcher")
     utilisateur.configurer(instance, marque="Exemple Télécom", fermeture_expliquee=True)
+    badge = gnome.bus.ecouter("com.canonical.Unity.LauncherEntry", "Update")
     lance = programme.lancer(env=SESSION)
     instance.attendre_chargement()
     fenetre = lance.fenetre()
@@ -107,13 +118,18 @@ def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome, 
                   "le menu à jour après le changement de statut")
     print("menu", avant, apres)
     assert apres[0] != avant[0]
+    # The missed calls on the launcher's badge: the signal goes out, though GNOME 43's dash
+    # shows no badge (only docks such as Ubuntu's read it).
+    attendre(lambda: any(proprietes == {"count": 2, "count-visible": True}
+                         for _, _, (_, proprietes) in badge.liste()), 10,
+             lambda: f"the badge's update (received: {badge.liste()})")
     lance.capture("gnome-appindicator")
 
     # With a tray, closing hides the window; "Ouvrir" clicked in the icon's menu brings it back
     # in front of the program that had the focus.
     fenetre.fermer()
     attendre(lambda: not lance.fenetres(), 10, "la fenêtre cachée")
-    gnome.activer(autre_fenetre)
+    gnome.mettre_devant(autre_fenetre)
     gnome.cliquer_icone()
     attendre(lambda: gnome.menu_ouvert() == [True], 10, "le menu ouvert d'un clic")
     gnome.cliquer_entree("Ouvrir")
@@ -122,8 +138,7 @@ def test_avec_appindicator_sur_wayland(programme, utilisateur, instance, gnome, 
 
     # Shown behind another program's window, a double click on the icon (the extension's
     # activation, with its token) brings it forward without opening the menu.
-    gnome.activer(autre_fenetre)
-    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
+    gnome.mettre_devant(autre_fenetre)
     gnome.cliquer_icone(fois=2)
     _devant(gnome, fenetre, "la fenêtre devant zenity après le double clic")
     assert gnome.menu_ouvert() == [False]
@@ -141,7 +156,7 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_f
     fenetre = lance.fenetre()
     fenetre.attendre(lambda e: e.visible, 30, "la fenêtre montrée")
     # Title bar and all, below GNOME's top bar and within the screen.
-    x, y, largeur, hauteur = fenetre.etat().geometrie
+    x, y, largeur, hauteur = _geometrie_stable(fenetre)
     assert x >= 0 and y >= 0 and x + largeur <= LARGEUR and y + hauteur <= HAUTEUR, (
         x, y, largeur, hauteur)
     # The phone's own header bar, not Qt's frame: the window is its 1100 pixels wide with no
@@ -153,8 +168,7 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_f
     # No tray: the close button of its header bar, clicked, minimises to the dash.
     gnome.cliquer(x + largeur - 23, y + 23)
     fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée par son bouton")
-    gnome.activer(autre_fenetre)
-    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
+    gnome.mettre_devant(autre_fenetre)
 
     assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
     notification = _notification(gnome, APPEL["titre"])
@@ -166,14 +180,27 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_f
 
     # GNOME sends no token with a notification's action: the window, in front of zenity again,
     # comes forward as the phone maps it afresh.
-    gnome.activer(autre_fenetre)
-    attendre(lambda: gnome.au_premier_plan(autre_fenetre), 10, "zenity devant")
+    gnome.mettre_devant(autre_fenetre)
     gnome.cliquer_bouton_banniere("Répondre")
     lance.attendre_journal("^notification : repondre$")
     assert instance.attendre_evenement(REPONDRE) == REPONDRE
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
     print("après « Répondre » : focus", gnome.fenetre_active(), "pile", gnome.pile(),
           "fenêtre", fenetre.etat())
+    assert instance.invoquer("bureau_fin_appel") == (True, None)
+
+    # The desktop entry's actions, as GNOME's dash starts them: a ringing call answered or
+    # refused in the page, the window, minimised, shown.
+    for action in ("refuser", "repondre"):
+        gnome.fermer(fenetre._actuelle())
+        fenetre.attendre(lambda e: e.minimisee, 10, "la fenêtre minimisée")
+        assert instance.invoquer("bureau_appel_entrant", APPEL) == (True, None)
+        _notification(gnome, APPEL["titre"])
+        assert programme.lancer(f"--{action}", env=SESSION).attendre_fin(30) == 0
+        detail = {"action": action, "type": "action"}
+        assert instance.attendre_evenement(detail) == detail
+        fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
+        assert instance.invoquer("bureau_fin_appel") == (True, None)
 
     quitter = programme.lancer("--quitter")
     assert quitter.attendre_fin(30) == 0
@@ -199,8 +226,9 @@ def test_sans_barre_sur_xwayland(programme, utilisateur, instance, gnome):
     attendre(lambda: gnome.evaluer("Main.messageTray._notification?.title ?? null")
              == APPEL["titre"], 15, "la bannière de l'appel à l'écran")
     # No "… is ready" notice of a refused focus request in its place.
-    assert gnome.evaluer("JSON.stringify(Main.messageTray.getSources().map(s => s.title))") \
-        == '["fr.telephone.bureau"]'
+    assert set(json.loads(gnome.evaluer(
+        "JSON.stringify(Main.messageTray.getSources().map(s => s.title))"))) == {
+            "fr.telephone.bureau"}
 
     quitter = programme.lancer("--quitter", env={"QT_QPA_PLATFORM": "xcb",
                                                  "WAYLAND_DISPLAY": None, **gnome.x11()})

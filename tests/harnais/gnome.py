@@ -204,6 +204,12 @@ class EcranGnome:
             "global.display.list_all_windows()).filter(w => w.showing_on_its_workspace())"
             ".map(w => w.get_id()))"))
 
+    def mettre_devant(self, fenetre):
+        """Activates the window until it is in front (a window just mapped may take the focus
+        from it once more)."""
+        attendre(lambda: self.au_premier_plan(fenetre) or self.activer(fenetre), 10,
+                 f"window {fenetre} in front")
+
     def au_premier_plan(self, fenetre):
         """The window has the focus (global.display.focus_window) and is above the others."""
         focus = self.evaluer("global.display.focus_window?.get_id() ?? 0")
@@ -229,13 +235,20 @@ class EcranGnome:
 
     def _centre(self, acteurs, quoi):
         """The centre of the first shown actor the JavaScript expression `acteurs` lists."""
+        # Menus and banners slide in: the actor is clicked once fully shown and at rest.
+        dernier = []
+
         def trouver():
             centres = json.loads(self.evaluer(
-                f"JSON.stringify(({acteurs}).filter(a => a.mapped).map(a => {{"
+                f"JSON.stringify(({acteurs}).filter(a => a.mapped && a.reactive).map(a => {{"
                 " const [x, y] = a.get_transformed_position();"
-                " return [Math.round(x + a.width / 2), Math.round(y + a.height / 2)]; }))"))
-            return centres[0] if centres else None
-        return attendre(trouver, 10, quoi)
+                " return [Math.round(x + a.width / 2), Math.round(y + a.height / 2),"
+                " a.get_paint_opacity()]; }))"))
+            centre = centres[0] if centres else None
+            stable = centre is not None and dernier == [centre]
+            dernier[:] = [centre]
+            return centre[:2] if stable else None
+        return attendre(trouver, 10, quoi, intervalle=0.2)
 
     # Notifications ---------------------------------------------------------------------------
 
