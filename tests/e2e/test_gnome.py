@@ -164,6 +164,10 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_f
     assert largeur == 1100, fenetre.etat().geometrie
     assert gnome.couleur(x + 40, y + 8) in FONDS_BARRE
     lance.capture("gnome-wayland")
+    # Beside a GTK program's own header bar; the phone's, inactive, drawn lighter.
+    gnome.mettre_devant(autre_fenetre)
+    attendre(lambda: gnome.couleur(x + 40, y + 8) == "#fafafa", 10, "la barre inactive")
+    lance.capture("gnome-barre-de-titre")
 
     # No tray: the close button of its header bar, clicked, minimises to the dash.
     gnome.cliquer(x + largeur - 23, y + 23)

@@ -233,9 +233,10 @@ class EcranGnome:
             f" p.notify_button(t += 20000, {bouton}, Clutter.ButtonState.RELEASED); }}"
             "true")
 
-    def _centre(self, acteurs, quoi):
-        """The centre of the first shown actor the JavaScript expression `acteurs` lists."""
-        # Menus and banners slide in: the actor is clicked once fully shown and at rest.
+    def _centre(self, acteurs, quoi, opaque=True):
+        """The centre of the first shown actor the JavaScript expression `acteurs` lists.
+        Menus and banners fade and slide in: their actors are clicked once fully opaque and at
+        rest (the top bar's icons are drawn slightly translucent: `opaque=False`)."""
         dernier = []
 
         def trouver():
@@ -245,7 +246,8 @@ class EcranGnome:
                 " return [Math.round(x + a.width / 2), Math.round(y + a.height / 2),"
                 " a.get_paint_opacity()]; }))"))
             centre = centres[0] if centres else None
-            stable = centre is not None and dernier == [centre]
+            stable = (centre is not None and dernier == [centre] and
+                      (centre[2] == 255 or not opaque))
             dernier[:] = [centre]
             return centre[:2] if stable else None
         return attendre(trouver, 10, quoi, intervalle=0.2)
@@ -305,7 +307,7 @@ class EcranGnome:
     def cliquer_icone(self, fois=1):
         """Clicks the phone's icon in the top bar with the pointer: once opens its menu, twice
         asks the program to activate (the extension's double click)."""
-        self.cliquer(*self._centre(self._ICONES, "the icon in the top bar"), fois=fois)
+        self.cliquer(*self._centre(self._ICONES, "the icon in the top bar", opaque=False), fois=fois)
 
     def menu_ouvert(self):
         return json.loads(self.evaluer(f"JSON.stringify({self._ICONES}.map(i => i.menu.isOpen))"))

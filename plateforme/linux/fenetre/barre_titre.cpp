@@ -189,7 +189,10 @@ void BarreTitre::changeEvent(QEvent* evenement) {
 }
 
 bool BarreTitre::eventFilter(QObject* /*objet*/, QEvent* evenement) {
-    if (evenement->type() == QEvent::WindowTitleChange) {
+    // The window's own events: its title, and its activation (which its children are not
+    // always told of).
+    if (evenement->type() == QEvent::WindowTitleChange ||
+        evenement->type() == QEvent::ActivationChange) {
         update();
     }
     return false;

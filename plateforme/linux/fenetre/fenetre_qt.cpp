@@ -89,10 +89,18 @@ protected:
     }
 
     void changeEvent(QEvent* evenement) override {
+        // Minimising an inactive window by a click on its title bar activates it too, and the
+        // compositor may tell that activation after the minimisation: only an activation that
+        // follows a loss of the focus after the minimisation tells the window was restored.
         if (evenement->type() == QEvent::WindowStateChange && isMinimized() && sur_wayland()) {
             minimisee_wayland_ = true;
-        } else if (evenement->type() == QEvent::ActivationChange && isActiveWindow()) {
-            minimisee_wayland_ = false;
+            desactivee_depuis_ = false;
+        } else if (evenement->type() == QEvent::ActivationChange && minimisee_wayland_) {
+            if (!isActiveWindow()) {
+                desactivee_depuis_ = true;
+            } else if (desactivee_depuis_) {
+                minimisee_wayland_ = false;
+            }
         }
         QWidget::changeEvent(evenement);
     }
@@ -141,6 +149,7 @@ private:
     QWebEngineView* vue_;
     bool cadre_verifie_ = false;
     bool minimisee_wayland_ = false;
+    bool desactivee_depuis_ = false; // the focus lost since the minimisation
 };
 
 namespace {
