@@ -221,13 +221,20 @@ class EcranGnome:
 
     def cliquer(self, x, y, fois=1, bouton=1):
         """Moves the pointer to (x, y) and clicks `fois` times (a double click with 2), events
-        stamped with the clock Clutter stamps a mouse's with."""
+        stamped with the clock Clutter stamps a mouse's with. The buttons wait for the pointer
+        to be there: a new virtual device drops the events sent before the seat has it."""
+        pointeur = ("const Clutter = imports.gi.Clutter;"
+                    "global._pointeur_essais ??= Clutter.get_default_backend().get_default_seat()"
+                    ".create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);"
+                    "const p = global._pointeur_essais; let t = imports.gi.GLib.get_monotonic_time();")
+
+        def arrive():
+            self.evaluer(f"{pointeur} p.notify_absolute_motion(t, {x}, {y}); true")
+            return json.loads(self.evaluer("JSON.stringify(global.get_pointer().slice(0, 2))")) \
+                == [round(x), round(y)]
+        attendre(arrive, 10, f"the pointer at {x}, {y}", intervalle=0.1)
         self.evaluer(
-            "const Clutter = imports.gi.Clutter;"
-            "global._pointeur_essais ??= Clutter.get_default_backend().get_default_seat()"
-            ".create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);"
-            "const p = global._pointeur_essais; let t = imports.gi.GLib.get_monotonic_time();"
-            f"p.notify_absolute_motion(t, {x}, {y});"
+            f"{pointeur}"
             f"for (let i = 0; i < {fois}; i++) {{"
             f" p.notify_button(t += 20000, {bouton}, Clutter.ButtonState.PRESSED);"
             f" p.notify_button(t += 20000, {bouton}, Clutter.ButtonState.RELEASED); }}"
