@@ -105,6 +105,11 @@ class EcranGnome:
             # Headless, the shell starts in the overview, which would take the pointer's clicks.
             self.evaluer("Main.overview.hide(); true")
             attendre(lambda: self.evaluer("Main.overview.visible") is False, 10, "the overview gone")
+            # The shell's own notice of the unsafe mode goes: its banner, shown until the user is
+            # active, would hold back the tests' banners.
+            attendre(lambda: self._retirer_avis_mode_non_sur(), 10, "the unsafe mode's notice")
+            attendre(lambda: self.evaluer("Main.messageTray._notificationState") == 0, 10,
+                     "no banner on screen")
         except BaseException:
             self.arreter()
             raise
@@ -122,6 +127,12 @@ class EcranGnome:
             raise
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": str(self.dossier),
                     "WAYLAND_DISPLAY": self.wayland, "XDG_RUNTIME_DIR": str(self.dossier)}
+
+    def _retirer_avis_mode_non_sur(self):
+        return self.evaluer(
+            "(() => { const s = Main.messageTray.getSources().filter(s => s.notifications.some("
+            "n => n.title === 'System was put in unsafe mode')); s.forEach(s => s.destroy());"
+            " return s.length > 0; })()")
 
     def x11(self):
         """The X display of the shell's Xwayland (started on a client's first connection) and
@@ -281,7 +292,9 @@ class EcranGnome:
         self.cliquer(*self._centre(
             "(Main.messageTray._banner?._buttonBox.get_children() ?? [])"
             f".filter(b => b.label === {json.dumps(libelle)})",
-            f"the button « {libelle} » in the banner"))
+            lambda: f"the button « {libelle} » in the banner (banner state "
+                    f"{self.evaluer('Main.messageTray._notificationState')}, notifications "
+                    f"{self.notifications()})"))
 
     # The AppIndicator extension's icons -------------------------------------------------------
 
