@@ -182,15 +182,14 @@ def test_sans_barre_sur_wayland(programme, utilisateur, instance, gnome, autre_f
     # phone maps it afresh, and mutter focuses a window as it maps).
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre sortie du dock")
 
-    # GNOME sends no token with a notification's action: the window, in front of zenity again,
-    # comes forward as the phone maps it afresh.
-    gnome.mettre_devant(autre_fenetre)
+    _devant(gnome, fenetre, "la fenêtre sortie du dock devant zenity")
+
+    # GNOME sends no token with a notification's action: the page answers; the window is in
+    # front already.
     gnome.cliquer_bouton_banniere("Répondre")
     lance.attendre_journal("^notification : repondre$")
     assert instance.attendre_evenement(REPONDRE) == REPONDRE
     fenetre.attendre(lambda e: e.visible and not e.minimisee, 10, "la fenêtre montrée")
-    print("après « Répondre » : focus", gnome.fenetre_active(), "pile", gnome.pile(),
-          "fenêtre", fenetre.etat())
     assert instance.invoquer("bureau_fin_appel") == (True, None)
 
     # The desktop entry's actions, as GNOME's dash starts them: a ringing call answered or
