@@ -45,6 +45,11 @@ _FENETRES = """JSON.stringify(global.display.list_all_windows().map(w => {
 }))"""
 
 
+# How the message tray holds each notification: urgency (3 critical), shown once as a banner.
+_VUES = ("JSON.stringify(Main.messageTray.getSources().flatMap(s => s.notifications)"
+         ".map(n => [n.title, n.urgency, n.acknowledged]))")
+
+
 class EcranGnome:
     """gnome-shell on the test's session bus `bus` (a BusPrive open to every user)."""
 
@@ -293,8 +298,10 @@ class EcranGnome:
             "(Main.messageTray._banner?._buttonBox.get_children() ?? [])"
             f".filter(b => b.label === {json.dumps(libelle)})",
             lambda: f"the button « {libelle} » in the banner (banner state "
-                    f"{self.evaluer('Main.messageTray._notificationState')}, notifications "
-                    f"{self.notifications()})"))
+                    f"{self.evaluer('Main.messageTray._notificationState')}, blocked "
+                    f"{self.evaluer('Main.messageTray._bannerBlocked')}, notifications "
+                    f"{self.notifications()}, urgency and acknowledged "
+                    f"{self.evaluer(_VUES)})"))
 
     # The AppIndicator extension's icons -------------------------------------------------------
 
