@@ -46,6 +46,10 @@ paquets_tests=(
   # GNOME Shell headless in the end-to-end tests: gjs runs its notification server; the
   # AppIndicator extension is its tray; Xwayland for X11 programs there
   gnome-shell gjs gnome-shell-extension-appindicator xwayland
+  # KDE Plasma headless in the end-to-end tests: KWin on Wayland, plasmashell (panel, tray,
+  # notifications), Qt 5's Wayland platform for them, spectacle for screenshots, xhost to let
+  # root into KWin's Xwayland
+  kwin-wayland plasma-workspace plasma-desktop qtwayland5 kde-spectacle x11-xserver-utils
   # reading what they draw: the words on a screenshot
   tesseract-ocr tesseract-ocr-fra
   # during a call: a real sound server (its null sink, pactl to read the engine's streams) and

@@ -14,6 +14,7 @@ screenshot interface to the harness."""
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -42,6 +43,11 @@ _FENETRES = """JSON.stringify(global.display.list_all_windows().map(w => {
             attention: w.demands_attention || w.urgent, type: w.get_window_type(),
             geometrie: [r.x, r.y, r.width, r.height], client: w.get_client_type()};
 }))"""
+
+
+# How the message tray holds each notification: urgency (3 critical), shown once as a banner.
+_VUES = ("JSON.stringify(Main.messageTray.getSources().flatMap(s => s.notifications)"
+         ".map(n => [n.title, n.urgency, n.acknowledged]))")
 
 
 class EcranGnome:
@@ -101,6 +107,14 @@ class EcranGnome:
         self.wayland = str(self.execution / "run" / "wayland-gnome")
         try:
             attendre(self._pret, 60, lambda: f"gnome-shell (log: {self._journal()})")
+            # Headless, the shell starts in the overview, which would take the pointer's clicks.
+            self.evaluer("Main.overview.hide(); true")
+            attendre(lambda: self.evaluer("Main.overview.visible") is False, 10, "the overview gone")
+            # The shell's own notice of the unsafe mode goes: its banner, shown until the user is
+            # active, would hold back the tests' banners.
+            attendre(lambda: self._retirer_avis_mode_non_sur(), 10, "the unsafe mode's notice")
+            attendre(lambda: self.evaluer("Main.messageTray._notificationState") == 0, 10,
+                     "no banner on screen")
         except BaseException:
             self.arreter()
             raise
@@ -119,10 +133,15 @@ class EcranGnome:
         self.env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": str(self.dossier),
                     "WAYLAND_DISPLAY": self.wayland, "XDG_RUNTIME_DIR": str(self.dossier)}
 
+    def _retirer_avis_mode_non_sur(self):
+        return self.evaluer(
+            "(() => { const s = Main.messageTray.getSources().filter(s => s.notifications.some("
+            "n => n.title === 'System was put in unsafe mode')); s.forEach(s => s.destroy());"
+            " return s.length > 0; })()")
+
     def x11(self):
         """The X display of the shell's Xwayland (started on a client's first connection) and
         its authority file, as an X11 program of the session gets them."""
-        import re
         trouve = re.search(r"Using public X11 display (:\d+)", self._journal_entier())
         autorite = next((self.execution / "run").glob(".mutter-Xwaylandauth.*"), None)
         if not trouve or autorite is None:
@@ -194,6 +213,68 @@ class EcranGnome:
     def fermer(self, fenetre):
         self._fenetre(fenetre, "delete(global.get_current_time())")
 
+    def pile(self):
+        """The shown windows' ids, bottom to top, as the shell stacks them."""
+        return json.loads(self.evaluer(
+            "JSON.stringify(global.display.sort_windows_by_stacking("
+            "global.display.list_all_windows()).filter(w => w.showing_on_its_workspace())"
+            ".map(w => w.get_id()))"))
+
+    def mettre_devant(self, fenetre):
+        """Activates the window until it is in front (a window just mapped may take the focus
+        from it once more)."""
+        attendre(lambda: self.au_premier_plan(fenetre) or self.activer(fenetre), 10,
+                 f"window {fenetre} in front")
+
+    def au_premier_plan(self, fenetre):
+        """The window has the focus (global.display.focus_window) and is above the others."""
+        focus = self.evaluer("global.display.focus_window?.get_id() ?? 0")
+        pile = [f for f in self.pile() if f in {g["id"] for g in self._fenetres()
+                                                 if g["type"] == 0}]
+        return focus == fenetre and pile[-1:] == [fenetre]
+
+    # The pointer: a virtual device of the shell's own seat, as a mouse's events ------------
+
+    def cliquer(self, x, y, fois=1, bouton=1):
+        """Moves the pointer to (x, y) and clicks `fois` times (a double click with 2), events
+        stamped with the clock Clutter stamps a mouse's with. The buttons wait for the pointer
+        to be there: a new virtual device drops the events sent before the seat has it."""
+        pointeur = ("const Clutter = imports.gi.Clutter;"
+                    "global._pointeur_essais ??= Clutter.get_default_backend().get_default_seat()"
+                    ".create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);"
+                    "const p = global._pointeur_essais; let t = imports.gi.GLib.get_monotonic_time();")
+
+        def arrive():
+            self.evaluer(f"{pointeur} p.notify_absolute_motion(t, {x}, {y}); true")
+            return json.loads(self.evaluer("JSON.stringify(global.get_pointer().slice(0, 2))")) \
+                == [round(x), round(y)]
+        attendre(arrive, 10, f"the pointer at {x}, {y}", intervalle=0.1)
+        self.evaluer(
+            f"{pointeur}"
+            f"for (let i = 0; i < {fois}; i++) {{"
+            f" p.notify_button(t += 20000, {bouton}, Clutter.ButtonState.PRESSED);"
+            f" p.notify_button(t += 20000, {bouton}, Clutter.ButtonState.RELEASED); }}"
+            "true")
+
+    def _centre(self, acteurs, quoi, opaque=True):
+        """The centre of the first shown actor the JavaScript expression `acteurs` lists.
+        Menus and banners fade and slide in: their actors are clicked once fully opaque and at
+        rest (the top bar's icons are drawn slightly translucent: `opaque=False`)."""
+        dernier = []
+
+        def trouver():
+            centres = json.loads(self.evaluer(
+                f"JSON.stringify(({acteurs}).filter(a => a.mapped && a.reactive).map(a => {{"
+                " const [x, y] = a.get_transformed_position();"
+                " return [Math.round(x + a.width / 2), Math.round(y + a.height / 2),"
+                " a.get_paint_opacity()]; }))"))
+            centre = centres[0] if centres else None
+            stable = (centre is not None and dernier == [centre] and
+                      (centre[2] == 255 or not opaque))
+            dernier[:] = [centre]
+            return centre[:2] if stable else None
+        return attendre(trouver, 10, quoi, intervalle=0.2)
+
     # Notifications ---------------------------------------------------------------------------
 
     def notifications(self):
@@ -210,6 +291,17 @@ class EcranGnome:
             f".filter(n => n.title === {json.dumps(titre)})"
             f".forEach(n => n.actions.filter(a => a.label === {json.dumps(libelle)})"
             ".forEach(a => a.callback()))")
+
+    def cliquer_bouton_banniere(self, libelle):
+        """Clicks a button of the notification banner on screen with the pointer."""
+        self.cliquer(*self._centre(
+            "(Main.messageTray._banner?._buttonBox.get_children() ?? [])"
+            f".filter(b => b.label === {json.dumps(libelle)})",
+            lambda: f"the button « {libelle} » in the banner (banner state "
+                    f"{self.evaluer('Main.messageTray._notificationState')}, blocked "
+                    f"{self.evaluer('Main.messageTray._bannerBlocked')}, notifications "
+                    f"{self.notifications()}, urgency and acknowledged "
+                    f"{self.evaluer(_VUES)})"))
 
     # The AppIndicator extension's icons -------------------------------------------------------
 
@@ -235,6 +327,25 @@ class EcranGnome:
             " icone._indicator.provideActivationToken(t);"
             " e._dbusItem.handleEvent('clicked', imports.gi.GLib.Variant.new('i', 0), t); }))")
 
+    _ICONES = ("Object.entries(Main.panel.statusArea)"
+               ".filter(([cle, icone]) => cle.startsWith('appindicator-') && icone)"
+               ".map(([cle, icone]) => icone)")
+
+    def cliquer_icone(self, fois=1):
+        """Clicks the phone's icon in the top bar with the pointer: once opens its menu, twice
+        asks the program to activate (the extension's double click)."""
+        self.cliquer(*self._centre(self._ICONES, "the icon in the top bar", opaque=False), fois=fois)
+
+    def menu_ouvert(self):
+        return json.loads(self.evaluer(f"JSON.stringify({self._ICONES}.map(i => i.menu.isOpen))"))
+
+    def cliquer_entree(self, libelle):
+        """Clicks an entry of the icon's open menu with the pointer."""
+        self.cliquer(*self._centre(
+            f"{self._ICONES}.flatMap(i => i.menu._getMenuItems())"
+            f".filter(e => e.label && e.label.text === {json.dumps(libelle)})",
+            f"the entry « {libelle} » in the open menu"))
+
     def activer_extension(self, uuid, active):
         self.evaluer(f"Main.extensionManager.{'enable' if active else 'disable'}Extension("
                      f"{json.dumps(uuid)})")
@@ -253,3 +364,10 @@ class EcranGnome:
             raise RuntimeError("gnome-shell: no screenshot")
         shutil.copyfile(provisoire, chemin)
         return chemin
+
+    def couleur(self, x, y):
+        """The colour of the screen's pixel at (x, y), as "#rrggbb"."""
+        chemin = self.capture(self.dossier / "pixel.png")
+        texte = subprocess.run(["convert", str(chemin), "-crop", f"1x1+{x}+{y}", "txt:-"],
+                               capture_output=True, text=True, check=True).stdout
+        return re.search(r"#[0-9A-Fa-f]{6}", texte).group(0).lower()

@@ -1,6 +1,8 @@
 #include "fenetre_qt.h"
 
 #include "attention_fenetre.h"
+#include "barre_titre.h"
+#include "focus_x11.h"
 #include "jeton_activation.h"
 #include "page_web.h"
 #include "systeme/conversions.h"
@@ -61,6 +63,11 @@ public:
         vue_->setPage(new PageWeb(profil, gestionnaires, vue_));
         auto* disposition = new QVBoxLayout(this);
         disposition->setContentsMargins(0, 0, 0, 0);
+        disposition->setSpacing(0);
+        if (barre_titre_propre()) {
+            setWindowFlag(Qt::FramelessWindowHint);
+            disposition->addWidget(new BarreTitre(*this));
+        }
         disposition->addWidget(vue_);
         QObject::connect(vue_, &QWebEngineView::titleChanged, vue_, [this](const QString& titre) {
             gestionnaires_.titre_document(titre.toStdString());
@@ -83,10 +90,18 @@ protected:
     }
 
     void changeEvent(QEvent* evenement) override {
+        // Minimising an inactive window by a click on its title bar activates it too, and the
+        // compositor may tell that activation after the minimisation: only an activation that
+        // follows a loss of the focus after the minimisation tells the window was restored.
         if (evenement->type() == QEvent::WindowStateChange && isMinimized() && sur_wayland()) {
             minimisee_wayland_ = true;
-        } else if (evenement->type() == QEvent::ActivationChange && isActiveWindow()) {
-            minimisee_wayland_ = false;
+            desactivee_depuis_ = false;
+        } else if (evenement->type() == QEvent::ActivationChange && minimisee_wayland_) {
+            if (!isActiveWindow()) {
+                desactivee_depuis_ = true;
+            } else if (desactivee_depuis_) {
+                minimisee_wayland_ = false;
+            }
         }
         QWidget::changeEvent(evenement);
     }
@@ -96,6 +111,9 @@ protected:
         if (!cadre_verifie_ && windowHandle() != nullptr) {
             cadre_verifie_ = true;
             ajuster_au_premier_affichage();
+            if (barre_titre_propre()) {
+                bords_redimensionnables(*this);
+            }
         }
     }
 
@@ -132,6 +150,7 @@ private:
     QWebEngineView* vue_;
     bool cadre_verifie_ = false;
     bool minimisee_wayland_ = false;
+    bool desactivee_depuis_ = false; // the focus lost since the minimisation
 };
 
 namespace {
@@ -240,6 +259,11 @@ std::expected<bool, std::string> FenetreQt::est_minimisee() const {
 std::expected<bool, std::string> FenetreQt::a_le_focus() const {
     if (!fenetre_) {
         return std::unexpected(std::string("fenêtre absente"));
+    }
+    if (auto* fenetre_native = fenetre_->windowHandle(); fenetre_native != nullptr) {
+        if (const auto active = active_selon_gestionnaire(*fenetre_native)) {
+            return *active;
+        }
     }
     return fenetre_->isActiveWindow();
 }
