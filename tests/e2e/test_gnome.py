@@ -11,16 +11,13 @@ dock, "Répondre" clicked in the banner answering in the page, `--repondre` and 
 `--quitter`; and the same without a tray through Xwayland."""
 
 import json
-import pathlib
-import shutil
 import subprocess
-import tempfile
 
 import pytest
 
 from harnais.attente import DelaiDepasse, attendre
-from harnais.bus import BusPrive
 from harnais.gnome import HAUTEUR, LARGEUR, EcranGnome
+from harnais.session import bus_prive
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
@@ -35,18 +32,12 @@ FONDS_BARRE = {"#ebebeb", "#fafafa"}
 @pytest.fixture(scope="module")
 def gnome(espace, boucle_glib, tmp_path_factory):
     """gnome-shell on a session bus of this module, which the tests' programs share."""
-    dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
-    bus = BusPrive(dossier, boucle_glib, tous_utilisateurs=True)
-    try:
+    with bus_prive(boucle_glib, tous_utilisateurs=True) as bus:
         ecran = EcranGnome(tmp_path_factory.mktemp("gnome"), bus, extensions=(APPINDICATOR,))
-    except BaseException:
-        bus.arreter()
-        shutil.rmtree(dossier, ignore_errors=True)
-        raise
-    yield ecran
-    ecran.arreter()
-    bus.arreter()
-    shutil.rmtree(dossier, ignore_errors=True)
+        try:
+            yield ecran
+        finally:
+            ecran.arreter()
 
 
 @pytest.fixture(scope="module")

@@ -9,18 +9,15 @@ tray; a click on the icon and "Ouvrir" in its menu bringing it forward; a call's
 with the caller and both buttons, "Répondre" answering in the page and bringing the window
 forward over another program's; `--quitter`."""
 
-import pathlib
-import shutil
 import subprocess
-import tempfile
 
 import pytest
 
 from harnais.attente import attendre
-from harnais.bus import BusPrive
 from harnais.kde import HAUTEUR, LARGEUR, AgentEnergie, EcranKde
 from harnais.png import Image
 from harnais.services_reels import installer_icones, lire_mots
+from harnais.session import bus_prive
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
@@ -49,18 +46,12 @@ HAUTEUR_PANNEAU = 44  # Plasma's default panel, along the bottom
 @pytest.fixture(scope="module")
 def kde(espace, boucle_glib, tmp_path_factory):
     """Plasma on a session bus of this module, which the tests' programs share."""
-    dossier = pathlib.Path(tempfile.mkdtemp(prefix="bus-", dir="/tmp"))
-    bus = BusPrive(dossier, boucle_glib, tous_utilisateurs=True)
-    try:
+    with bus_prive(boucle_glib, tous_utilisateurs=True) as bus:
         ecran = EcranKde(tmp_path_factory.mktemp("kde"), bus)
-    except BaseException:
-        bus.arreter()
-        shutil.rmtree(dossier, ignore_errors=True)
-        raise
-    yield ecran
-    ecran.arreter()
-    bus.arreter()
-    shutil.rmtree(dossier, ignore_errors=True)
+        try:
+            yield ecran
+        finally:
+            ecran.arreter()
 
 
 @pytest.fixture(scope="module")
@@ -306,7 +297,7 @@ def test_sur_xwayland(programme, utilisateur, instance, kde, dossier_rapport, au
 
 @pytest.fixture
 def agent_energie(kde):
-    agent = AgentEnergie(kde.bus)
+    agent = AgentEnergie(kde.bus).demarrer()
     yield agent
     agent.arreter()
 

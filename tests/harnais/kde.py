@@ -28,6 +28,7 @@ import dbus.service
 
 from .affichage import EtatFenetre
 from .attente import attendre
+from .doublure import Doublure
 from .nettoyage import arreter_groupe
 
 UTILISATEUR_COMPOSITEUR = 65534  # nobody
@@ -363,10 +364,10 @@ class _Agent(dbus.service.Object):
     @dbus.service.method("org.kde.Solid.PowerManagement.PolicyAgent", in_signature="u",
                          out_signature="")
     def ReleaseInhibition(self, cookie):
-        self._proprietaire._retirer(int(cookie))
+        self._proprietaire._rendre(int(cookie))
 
 
-class AgentEnergie:
+class AgentEnergie(Doublure):
     """PowerDevil's policy agent (org.kde.Solid.PowerManagement.PolicyAgent), played by the
     harness: Plasma's screen saver (in kwin_wayland) hands every Inhibit it grants on to it as an
     inhibition of screen changes, and gives it back at UnInhibit or when its client leaves; what
@@ -375,17 +376,16 @@ class AgentEnergie:
     ECRAN = 4  # ChangeScreenSettings, the kind Plasma's screen saver asks for
 
     def __init__(self, bus):
-        self.bus = bus
+        super().__init__(bus)
         self._tenues = {}
         self._cookies = itertools.count(1)
         self._verrou = threading.Lock()
 
-        def publier():
-            self._connexion = bus.connexion_de_service()
-            self._nom = dbus.service.BusName("org.kde.Solid.PowerManagement.PolicyAgent",
-                                             self._connexion)
-            self._agent = _Agent(self._connexion, self)
-        bus.boucle.executer(publier)
+    def noms(self):
+        return ["org.kde.Solid.PowerManagement.PolicyAgent"]
+
+    def _exporter(self, connexion):
+        return [_Agent(connexion, self)]
 
     def _ajouter(self, types, application, raison):
         with self._verrou:
@@ -393,7 +393,7 @@ class AgentEnergie:
             self._tenues[cookie] = (types, application, raison)
             return cookie
 
-    def _retirer(self, cookie):
+    def _rendre(self, cookie):
         with self._verrou:
             self._tenues.pop(cookie, None)
 
@@ -401,9 +401,3 @@ class AgentEnergie:
         """The inhibitions held: (kinds, application, reason) each."""
         with self._verrou:
             return list(self._tenues.values())
-
-    def arreter(self):
-        def fermer():
-            self._agent.remove_from_connection()
-            self._connexion.close()
-        self.bus.boucle.executer(fermer)
