@@ -2,7 +2,9 @@
 
 #include "systeme_graphique.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,7 +92,15 @@ bool barre_titre_propre() {
         return false;
     }
     const auto bureaux = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
-    return bureaux.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    if (!bureaux.contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    // Qt 6.8 brings GNOME's own look as a decoration plugin ("adwaita", Debian 13), which Qt
+    // chooses on GNOME by itself, with shadows and rounded corners: this bar is for the Qt
+    // versions without it.
+    const QDir decorations(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/wayland-decoration-client"));
+    return decorations.entryList({QStringLiteral("libadwaita*")}, QDir::Files).isEmpty();
 }
 
 BarreTitre::BarreTitre(QWidget& fenetre) : QWidget(&fenetre), fenetre_(fenetre) {

@@ -12,7 +12,7 @@
 namespace plateforme {
 
 // Whether the window goes without a system frame and carries BarreTitre: on Wayland under
-// GNOME, unless the user chose a Qt decoration (QT_WAYLAND_DECORATION).
+// GNOME, unless the user chose a Qt decoration (QT_WAYLAND_DECORATION) or Qt has GNOME's own.
 [[nodiscard]] bool barre_titre_propre();
 
 class BarreTitre final : public QWidget {
