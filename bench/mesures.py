@@ -246,12 +246,19 @@ NOMS = {"telephone": "Téléphone", "moteur_nu": "Bare engine (QWebEngineView)",
 
 
 def demarrage_memoire(banc):
+    return _demarrages(banc, {genre: (genre, ()) for genre in GENRES})
+
+
+def _demarrages(banc, cas_lances):
+    """Start-up to the page's load and memory 3 s later, in alternated rounds, for each case:
+    a name and the (kind of program, arguments) it launches."""
     banc.page(PAGE_ORDRES)
-    mesures = {g: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for g in GENRES}
+    mesures = {cas: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for cas in cas_lances}
     for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
-        for genre in GENRES if tour % 2 else reversed(GENRES):
+        for cas in cas_lances if tour % 2 else reversed(list(cas_lances)):
+            genre, arguments = cas_lances[cas]
             avant = len(banc.instance.requetes("/bench/charge"))
-            programme, debut = banc.lancer(genre)
+            programme, debut = banc.lancer(genre, *arguments)
             try:
                 charge = banc.attendre_charge(avant)
                 duree = (charge.moment - debut) * 1000
@@ -261,10 +268,10 @@ def demarrage_memoire(banc):
                 banc.arreter_programme(programme)
             pss, anon = memoire["Pss"] / 1024, memoire["Pss_Anon"] / 1024
             if tour:
-                mesures[genre]["demarrage_ms"].append(duree)
-                mesures[genre]["pss_mio"].append(pss)
-                mesures[genre]["pss_anon_mio"].append(anon)
-            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {genre}: {duree:.0f} ms, "
+                mesures[cas]["demarrage_ms"].append(duree)
+                mesures[cas]["pss_mio"].append(pss)
+                mesures[cas]["pss_anon_mio"].append(anon)
+            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: {duree:.0f} ms, "
                  f"PSS {pss:.1f} MiB (anonymous {anon:.1f})")
     return mesures
 
@@ -566,26 +573,7 @@ NOMS_PROFIL = {"moteur_nu": "Bare engine, Qt's default profile",
 
 
 def profil(banc):
-    banc.page(PAGE_ORDRES)
-    mesures = {cas: {"demarrage_ms": [], "pss_mio": [], "pss_anon_mio": []} for cas in PROFILS}
-    for tour in range(TOURS + 1):  # round 0 warms the caches and is not counted
-        for cas in PROFILS if tour % 2 else reversed(list(PROFILS)):
-            genre, arguments = PROFILS[cas]
-            avant = len(banc.instance.requetes("/bench/charge"))
-            programme, debut = banc.lancer(genre, *arguments)
-            try:
-                duree = (banc.attendre_charge(avant).moment - debut) * 1000
-                time.sleep(3)
-                memoire = memoire_kio(processus_de_session(programme.pid))
-            finally:
-                banc.arreter_programme(programme)
-            pss, anon = memoire["Pss"] / 1024, memoire["Pss_Anon"] / 1024
-            if tour:
-                mesures[cas]["demarrage_ms"].append(duree)
-                mesures[cas]["pss_mio"].append(pss)
-                mesures[cas]["pss_anon_mio"].append(anon)
-            dire(f"  round {tour}{' (warm-up)' if not tour else ''} {cas}: {duree:.0f} ms, "
-                 f"PSS {pss:.1f} MiB (anonymous {anon:.1f})")
+    mesures = _demarrages(banc, PROFILS)
     mesures["repos"] = repos(banc, "moteur_nu", "--profil-persistant")
     return mesures
 
