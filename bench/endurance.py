@@ -230,7 +230,9 @@ def endurance(banc, memoire_kio, processus_de_session, dire):
                                               secondes=600)
                 # The page's garbage collected first: what is left is kept, not merely unswept.
                 banc.instance.executer_script("if (window.gc) { gc(); gc(); }")
-                time.sleep(1)  # queued tray work settles
+                # Queued tray work settles, and the phone's quiet moment after the call (it gives
+                # freed memory back 2 s after the last one) has come.
+                time.sleep(3)
                 releve = _releve(banc, programme, nom_unique, numero, delais, memoire_kio,
                                  processus_de_session)
                 releves.append(releve)

@@ -84,6 +84,10 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         if (appel_change) {
             changement_en_appel(nouvel.en_appel);
         }
+        if (appel_change && !nouvel.en_appel) {
+            // The call's media is freed by now.
+            f_.processus.rendre_memoire();
+        }
         if (change) {
             // The dock with the tray: where no panel shows the tray, it is where the user looks.
             publier_badge();
@@ -107,6 +111,7 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         sonnerie_sans_commandes();
         masquer_notification_appel();
         changer_appel([](EtatVeille& veille) { veille.sonnerie = Sonnerie::aucune; });
+        f_.processus.rendre_memoire();
         repondre(ReponsePont::resultat(std::string(json_null)));
         return;
     case Commande::bureau_numero: {

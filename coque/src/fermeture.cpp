@@ -15,6 +15,7 @@ void Application::fermeture_demandee() {
     const bool zone = etat_.zone_affichee.lire();
     (void)(zone ? f_.fenetre.cacher() : f_.fenetre.minimiser());
     expliquer_fermeture(zone);
+    f_.processus.rendre_memoire();
 }
 
 void Application::affichage_zone(bool affichee) {

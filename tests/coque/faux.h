@@ -453,8 +453,10 @@ class FauxProcessus final : public coque::Processus {
 public:
     std::optional<int> code_sortie;
     int relances = 0;
+    int memoire_rendue = 0;
     void quitter(int code) override { code_sortie = code; }
     void relancer() override { ++relances; }
+    void rendre_memoire() override { ++memoire_rendue; }
 };
 
 class FauxInstallateur final : public coque::Installateur {

@@ -1,5 +1,5 @@
 // During a call: the media players paused and resumed, the options that answer or refuse the
-// call that rings, the missed-call badge on the launcher.
+// call that rings, the missed-call badge on the launcher, the memory given back after it.
 #include "faux.h"
 #include "logique/cadence.h"
 
@@ -231,6 +231,36 @@ TEST_F(PendantAppelTest, BadgeDesAppelsManques) {
         auto attendues = avant;
         attendues.insert(attendues.end(), c.ajoutees.begin(), c.ajoutees.end());
         EXPECT_EQ(bureau.badge.publications(), attendues) << c.etat;
+    }
+}
+
+TEST_F(PendantAppelTest, LaMemoireEstRendueApresChaqueAppel) {
+    // A phone answers hundreds of calls a day: what each one used must not stay with it. The
+    // quiet moments are the end of a call, of its ringing, and the window gone to the tray.
+    bureau.zone.gestionnaires.affichage(true);
+    const struct {
+        const char* moment;
+        std::function<void()> faire;
+        int rendue;
+    } cas[] = {
+        {"l'appel sonne", [&] { appeler("bureau_appel_entrant", appel_entrant); }, 0},
+        {"l'appel commence", [&] { appeler("bureau_etat", en_appel); }, 0},
+        {"toujours en appel", [&] { appeler("bureau_etat", en_appel); }, 0},
+        {"l'appel se termine", [&] { appeler("bureau_etat", libre); }, 1},
+        {"la ligne change hors appel",
+         [&] { appeler("bureau_etat", R"({"ligne":"occupe","manques":1,"en_appel":false})"); }, 0},
+        {"la sonnerie s'arrête", [&] { appeler("bureau_fin_appel"); }, 1},
+        {"la fenêtre va dans la zone",
+         [&] {
+             bureau.fenetre.visible = true;
+             bureau.fenetre.gestionnaires.fermeture_demandee();
+         },
+         1},
+    };
+    for (const auto& c : cas) {
+        const int avant = bureau.processus.memoire_rendue;
+        c.faire();
+        EXPECT_EQ(bureau.processus.memoire_rendue - avant, c.rendue) << c.moment;
     }
 }
 

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace plateforme {
 
@@ -61,6 +64,20 @@ std::vector<std::string> LanguesQt::langues_preferees() const {
     return langues;
 }
 
+ProcessusQt::ProcessusQt(coque::CopieUnique& copie, std::vector<std::string> arguments)
+    : copie_(copie), arguments_(std::move(arguments)) {
+    using namespace std::chrono_literals;
+    calme_.setSingleShot(true);
+    calme_.setInterval(2s);
+    QObject::connect(&calme_, &QTimer::timeout, &calme_, [] {
+#ifdef __GLIBC__
+        // glibc keeps freed memory inside its heaps, where a call's buffers leave holes that
+        // only a trim gives back: 6.5 MiB after a hundred calls, none of it in use.
+        malloc_trim(0);
+#endif
+    });
+}
+
 void ProcessusQt::quitter(int code) {
     plateforme::sur_fil_principal([code] { QCoreApplication::exit(code); });
 }
@@ -77,6 +94,10 @@ void ProcessusQt::relancer() {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
         QCoreApplication::exit(0);
     });
+}
+
+void ProcessusQt::rendre_memoire() {
+    plateforme::sur_fil_principal([this] { calme_.start(); });
 }
 
 } // namespace plateforme

@@ -1,5 +1,5 @@
 // The small facilities built on Qt itself: the asynchronous runtime, the default opener, the
-// process (languages, exit, restart).
+// process (languages, exit, restart, memory).
 #pragma once
 
 #include "coque/facilites/copie_unique.h"
@@ -9,6 +9,7 @@
 #include "coque/facilites/ouvreur.h"
 #include "coque/facilites/processus.h"
 
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,18 @@ public:
 
 class ProcessusQt final : public coque::Processus {
 public:
-    ProcessusQt(coque::CopieUnique& copie, std::vector<std::string> arguments)
-        : copie_(copie), arguments_(std::move(arguments)) {}
+    // On the UI thread.
+    ProcessusQt(coque::CopieUnique& copie, std::vector<std::string> arguments);
     void quitter(int code) override;
     void relancer() override;
+    void rendre_memoire() override;
 
 private:
     coque::CopieUnique& copie_;
     std::vector<std::string> arguments_;
+    // The last of quiet moments close together: the engine frees what a hidden view or a
+    // closed call held on tasks of its own, after the moment itself. UI thread only.
+    QTimer calme_;
 };
 
 } // namespace plateforme
