@@ -1,5 +1,6 @@
 #include "copie_unique_dbus.h"
 
+#include "appel_dbus.h"
 #include "fenetre/jeton_activation.h"
 #include "pair_bus.h"
 #include "systeme/executable_processus.h"
@@ -8,7 +9,6 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <unistd.h>
 
@@ -148,12 +148,10 @@ void CopieUniqueDbus::verifier(const QDBusMessage& appel, Lancement lancement) {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
     demande << appel.service();
     // Asked without waiting: the UI thread goes on meanwhile. The watcher goes with the object.
-    auto* attente = new QDBusPendingCallWatcher(connexion_.asyncCall(demande), porteur_.get());
-    QObject::connect(
-        attente, &QDBusPendingCallWatcher::finished, porteur_.get(),
-        [this, appel, lancement = std::move(lancement)](QDBusPendingCallWatcher* fini) mutable {
-            fini->deleteLater();
-            const QDBusPendingReply<QVariantMap> identite = *fini;
+    appeler_sans_attendre(
+        connexion_, demande, -1, porteur_.get(),
+        [this, appel, lancement = std::move(lancement)](const QDBusMessage& reponse) mutable {
+            const QDBusPendingReply<QVariantMap> identite = reponse;
             auto refus = identite.isError()
                              ? std::optional(identite.error().message().toStdString())
                              : std::optional<std::string>();

@@ -1,8 +1,9 @@
 #include "lecteurs_mpris.h"
 
+#include "appel_dbus.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <memory>
@@ -50,45 +51,41 @@ void LecteursMpris::lister(std::function<void(std::vector<coque::Lecteur>)> fin)
     const auto noms = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    auto* guetteur =
-        new QDBusPendingCallWatcher(connexion_.asyncCall(noms, delai_lecteur_ms), this);
-    connect(guetteur, &QDBusPendingCallWatcher::finished, this,
-            [this, fin = std::move(fin)](QDBusPendingCallWatcher* appel) mutable {
-                appel->deleteLater();
-                const QDBusPendingReply<QStringList> reponse = *appel;
-                QStringList lecteurs;
-                if (!reponse.isError()) {
-                    for (const auto& nom : reponse.value()) {
-                        if (nom.startsWith(prefixe_lecteur)) {
-                            lecteurs.push_back(nom);
-                        }
+    appeler_sans_attendre(
+        connexion_, noms, delai_lecteur_ms, this,
+        [this, fin = std::move(fin)](const QDBusMessage& liste) mutable {
+            const QDBusPendingReply<QStringList> reponse = liste;
+            QStringList lecteurs;
+            if (!reponse.isError()) {
+                for (const auto& nom : reponse.value()) {
+                    if (nom.startsWith(prefixe_lecteur)) {
+                        lecteurs.push_back(nom);
                     }
                 }
-                if (lecteurs.isEmpty()) {
-                    fin({});
-                    return;
-                }
-                auto releve = std::make_shared<Releve>();
-                releve->fin = std::move(fin);
-                releve->attendus = static_cast<std::size_t>(lecteurs.size());
-                for (const auto& nom : lecteurs) {
-                    auto lecture = QDBusMessage::createMethodCall(
-                        nom, chemin_lecteur, QStringLiteral("org.freedesktop.DBus.Properties"),
-                        QStringLiteral("Get"));
-                    lecture << interface_lecteur << QStringLiteral("PlaybackStatus");
-                    auto* etat = new QDBusPendingCallWatcher(
-                        connexion_.asyncCall(lecture, delai_lecteur_ms), this);
-                    connect(etat, &QDBusPendingCallWatcher::finished, this,
-                            [releve, nom](QDBusPendingCallWatcher* statut) {
-                                statut->deleteLater();
-                                const QDBusPendingReply<QDBusVariant> valeur = *statut;
-                                releve->noter({nom.toStdString(),
+            }
+            if (lecteurs.isEmpty()) {
+                fin({});
+                return;
+            }
+            auto releve = std::make_shared<Releve>();
+            releve->fin = std::move(fin);
+            releve->attendus = static_cast<std::size_t>(lecteurs.size());
+            for (const auto& nom : lecteurs) {
+                auto lecture = QDBusMessage::createMethodCall(
+                    nom, chemin_lecteur, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("Get"));
+                lecture << interface_lecteur << QStringLiteral("PlaybackStatus");
+                appeler_sans_attendre(connexion_, lecture, delai_lecteur_ms, this,
+                                      [releve, nom](const QDBusMessage& statut) {
+                                          const QDBusPendingReply<QDBusVariant> valeur = statut;
+                                          releve->noter(
+                                              {nom.toStdString(),
                                                valeur.isError()
                                                    ? coque::EtatLecture::inconnu
                                                    : etat_de(valeur.value().variant().toString())});
-                            });
-                }
-            });
+                                      });
+            }
+        });
 }
 
 void LecteursMpris::mettre_en_pause(const std::string& nom) {

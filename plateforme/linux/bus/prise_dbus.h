@@ -3,9 +3,10 @@
 // what arrives for a request no longer wanted is released at once, so nothing is left behind.
 #pragma once
 
+#include "appel_dbus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -28,22 +29,20 @@ public:
                  std::function<void(bool)> fin) {
         rendre();
         const auto generation = ++generation_;
-        auto* attente = new QDBusPendingCallWatcher(connexion.asyncCall(demande, delai_ms), this);
-        connect(attente, &QDBusPendingCallWatcher::finished, this,
-                [this, generation, fin = std::move(fin)](QDBusPendingCallWatcher* fini) {
-                    fini->deleteLater();
-                    const auto reponse = fini->reply();
-                    auto tenue = reponse.type() == QDBusMessage::ReplyMessage ? lire_(reponse)
-                                                                              : std::nullopt;
-                    if (generation != generation_) {
-                        if (tenue) {
-                            liberer_(std::move(*tenue));
-                        }
-                        return;
+        appeler_sans_attendre(
+            connexion, demande, delai_ms, this,
+            [this, generation, fin = std::move(fin)](const QDBusMessage& reponse) {
+                auto tenue =
+                    reponse.type() == QDBusMessage::ReplyMessage ? lire_(reponse) : std::nullopt;
+                if (generation != generation_) {
+                    if (tenue) {
+                        liberer_(std::move(*tenue));
                     }
-                    tenue_ = std::move(tenue);
-                    fin(tenue_.has_value());
-                });
+                    return;
+                }
+                tenue_ = std::move(tenue);
+                fin(tenue_.has_value());
+            });
     }
     void rendre() {
         ++generation_;

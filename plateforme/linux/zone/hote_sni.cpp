@@ -1,8 +1,9 @@
 #include "hote_sni.h"
 
+#include "bus/appel_dbus.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -39,14 +40,11 @@ void HoteSni::lire() {
                                                 QStringLiteral("Get"));
     appel << nom_guetteur << QStringLiteral("IsStatusNotifierHostRegistered");
     // Not waited for: a watcher that does not answer must not freeze the program.
-    auto* attente = new QDBusPendingCallWatcher(connexion_.asyncCall(appel), this);
-    connect(attente, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* fin) {
-                const QDBusPendingReply<QDBusVariant> reponse = *fin;
-                fin->deleteLater();
-                // A watcher without the property is an older one, which comes with its host.
-                signaler(reponse.isError() || reponse.value().variant().toBool());
-            });
+    appeler_sans_attendre(connexion_, appel, -1, this, [this](const QDBusMessage& fin) {
+        const QDBusPendingReply<QDBusVariant> reponse = fin;
+        // A watcher without the property is an older one, which comes with its host.
+        signaler(reponse.isError() || reponse.value().variant().toBool());
+    });
 }
 
 void HoteSni::signaler(bool present) {
