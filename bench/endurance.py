@@ -27,8 +27,10 @@ APPELS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE", "1000"))
 ETATS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_ETATS", "10000"))
 DUREE_APPEL_MS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_DUREE_MS", "1000"))
 PAS = int(os.environ.get("TELEPHONE_BENCH_ENDURANCE_PAS", "100"))
-# The growth goal of the main process after the first PAS calls, in MiB per 1,000 calls.
+# The growth goal of the main process from the DEPUIS-th call on (the first calls fill the
+# engine's and Qt's caches once), in MiB per 1,000 calls.
 BUT_CROISSANCE_MIO = 2.0
+DEPUIS = 100
 
 _APPEL = """
 const debut = performance.timeOrigin + performance.now();
@@ -289,9 +291,9 @@ def rapport_media(points_par_genre):
 
 
 def croissance_par_millier(releves, cle):
-    """Growth of `cle` per 1,000 calls after the first PAS calls: the least-squares slope over the
+    """Growth of `cle` per 1,000 calls from the DEPUIS-th call: the least-squares slope over the
     readings, which the allocator's steps (a few MiB up or down) move less than two readings do."""
-    points = [(r["appels"], r[cle]) for r in releves if r["appels"] >= PAS]
+    points = [(r["appels"], r[cle]) for r in releves if r["appels"] >= DEPUIS]
     if len(points) < 2:
         return float("nan")
     x_moyen = statistics.fmean(x for x, _ in points)
@@ -316,10 +318,10 @@ def rapport(releves):
     # A shared library's pages count in PSS shared out among every process that maps them, so
     # the main process's PSS also moves with other programs of the machine; its anonymous part
     # (heap, stacks) is its own.
-    lignes.append(f"  main process after the first {PAS} calls, per 1,000 calls: PSS "
+    lignes.append(f"  main process from the {DEPUIS}th call, per 1,000 calls: PSS "
                   f"{principal:+.2f} MiB, anonymous {anonyme:+.2f} MiB (goal under "
                   f"{BUT_CROISSANCE_MIO:g}); whole tree {arbre:+.2f} MiB")
-    suivants = [r for r in releves if r["appels"] >= PAS]
+    suivants = [r for r in releves if r["appels"] >= DEPUIS]
     for cle, nom in (("descripteurs", "descriptors"), ("fils", "threads"),
                      ("regles_dbus", "match rules"), ("notifications_ouvertes",
                                                       "notifications open")):

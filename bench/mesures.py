@@ -19,7 +19,8 @@ phone adds to it is the shell's own cost.
    with the phone's window minimised, and with the window open behind another active program.
 4. Idle with the window hidden (--minimise): CPU time of the phone's main process and wake-ups
    (voluntary context switches) of its own threads, engine child processes excluded; the bare engine,
-   window shown, as a reference for what the engine wakes by itself.
+   window shown, as a reference for what the engine wakes by itself. Two windows one after the
+   other: the first minute from 10 s after the load, then the next, the one the goal is for.
 5. Strict site isolation: memory (PSS, as in 1) and engine process count on a softphone page
    holding a frame of another site (https://cadre.tiers.test): the bare engine without and with
    --site-per-process, which is the flag's cost, and the phone, which always asks for it.
@@ -391,21 +392,8 @@ def appel_notification(banc, cas):
 
 # 4. Idle ------------------------------------------------------------------------------------------
 
-def repos(banc, genre, *arguments):
-    banc.page(PAGE_IMMOBILE)
-    avant = len(banc.instance.requetes("/bench/charge"))
-    programme, _ = banc.lancer(genre, *arguments)
-    try:
-        banc.attendre_charge(avant)
-        time.sleep(10)  # start-up work (brand refresh, first paint) settles
-        pid = programme.pid
-        cpu0, fils0, t0 = temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic()
-        time.sleep(REPOS)
-        cpu1, fils1, t1 = temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic()
-        enfants = [p for p in processus_de_session(pid) if p != pid]
-    finally:
-        banc.arreter_programme(programme)
-    duree = t1 - t0
+def _fils_actifs(pid, fils0, fils1, duree):
+    """[(thread name, wake-ups/s, threads of that name)], busiest first."""
     par_nom = {}
     for tid, (nom, compte) in fils1.items():
         if tid == pid:
@@ -414,9 +402,39 @@ def repos(banc, genre, *arguments):
         par_nom.setdefault(nom, [0, 0])
         par_nom[nom][0] += delta
         par_nom[nom][1] += 1
-    fils = sorted(((n, d / duree, c) for n, (d, c) in par_nom.items()), key=lambda f: -f[1])
-    return {"secondes": duree, "cpu_ms": (cpu1 - cpu0) * 1000, "fils": fils,
-            "reveils_par_s": sum(f[1] for f in fils), "processus_enfants": len(enfants)}
+    return sorted(((n, d / duree, c) for n, (d, c) in par_nom.items()), key=lambda f: -f[1])
+
+
+# The idle windows, one after the other: the first minutes after the load, when the engine still
+# writes a profile on disk for the first time (cookies, storage, cache index), then the hours a
+# phone spends waiting for calls.
+FENETRES_REPOS = ("apres_chargement", "ensuite")
+
+
+def repos(banc, genre, *arguments):
+    """{window: {"secondes", "cpu_ms", "fils", "reveils_par_s"}, "processus_enfants"} for each
+    of FENETRES_REPOS, REPOS seconds each, the first from 10 s after the load."""
+    banc.page(PAGE_IMMOBILE)
+    avant = len(banc.instance.requetes("/bench/charge"))
+    programme, _ = banc.lancer(genre, *arguments)
+    mesures = {}
+    try:
+        banc.attendre_charge(avant)
+        time.sleep(10)  # start-up work (brand refresh, first paint) settles
+        pid = programme.pid
+        releve = (temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic())
+        for fenetre in FENETRES_REPOS:
+            time.sleep(REPOS)
+            (cpu0, fils0, t0), releve = releve, (temps_cpu_s(pid), reveils_par_fil(pid),
+                                                 time.monotonic())
+            cpu1, fils1, t1 = releve
+            fils = _fils_actifs(pid, fils0, fils1, t1 - t0)
+            mesures[fenetre] = {"secondes": t1 - t0, "cpu_ms": (cpu1 - cpu0) * 1000,
+                                "fils": fils, "reveils_par_s": sum(f[1] for f in fils)}
+        mesures["processus_enfants"] = len([p for p in processus_de_session(pid) if p != pid])
+    finally:
+        banc.arreter_programme(programme)
+    return mesures
 
 
 # Report -------------------------------------------------------------------------------------------
@@ -479,19 +497,17 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
     lignes.append("  (goal: median < 20 ms; the whole command waits for the Notify's answer, and "
                   "the first call of a window never shown creates it)")
     lignes.append("")
-    lignes.append(f"Idle, {REPOS:.0f} s, main process alone (engine processes apart)")
+    lignes.append(f"Idle, main process alone (engine processes apart): {REPOS:.0f} s from 10 s "
+                  f"after the load, then the next {REPOS:.0f} s")
     for cle, nom in (("telephone", "Téléphone, window hidden (--minimise)"),
                      ("moteur_nu", "Bare engine, window shown (reference)")):
-        r = repos_[cle]
-        part = r["cpu_ms"] / r["secondes"] / 10
-        lignes.append(f"  {nom}: CPU {r['cpu_ms']:.0f} ms ({part:.2f} % of a core), wake-ups "
-                      f"{r['reveils_par_s']:.2f}/s")
-        for fil, par_s, compte in r["fils"][:6]:
-            plusieurs = f"  ({compte} threads)" if compte > 1 else ""
-            lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
-    ecart_reveils = repos_["telephone"]["reveils_par_s"] - repos_["moteur_nu"]["reveils_par_s"]
-    lignes.append(f"  Téléphone − bare engine: {ecart_reveils:+.2f} wake-ups/s (goal ≤ "
-                  f"+{BUTS['reveils_par_s']}/s)")
+        lignes.append(f"  {nom}")
+        lignes.extend(lignes_repos(repos_[cle]))
+    for fenetre, nom in zip(FENETRES_REPOS, NOMS_FENETRES_REPOS):
+        ecart = (repos_["telephone"][fenetre]["reveils_par_s"]
+                 - repos_["moteur_nu"][fenetre]["reveils_par_s"])
+        but = (f" (goal ≤ +{BUTS['reveils_par_s']}/s)" if fenetre == "ensuite" else "")
+        lignes.append(f"  Téléphone − bare engine, {nom}: {ecart:+.2f} wake-ups/s{but}")
     lignes.append("")
     lignes.append("Goals are printed, never asserted: a machine loaded by other work skews "
                   "times above all.")
@@ -572,6 +588,23 @@ NOMS_PROFIL = {"moteur_nu": "Bare engine, Qt's default profile",
                "telephone": "Téléphone"}
 
 
+NOMS_FENETRES_REPOS = ("after the load", "then")
+
+
+def lignes_repos(mesure):
+    """Both idle windows of one program: CPU, wake-ups, its busiest threads."""
+    lignes = []
+    for fenetre, nom in zip(FENETRES_REPOS, NOMS_FENETRES_REPOS):
+        r = mesure[fenetre]
+        part = r["cpu_ms"] / r["secondes"] / 10
+        lignes.append(f"    {nom}: CPU {r['cpu_ms']:.0f} ms ({part:.2f} % of a core), wake-ups "
+                      f"{r['reveils_par_s']:.2f}/s")
+        for fil, par_s, compte in r["fils"][:6]:
+            plusieurs = f"  ({compte} threads)" if compte > 1 else ""
+            lignes.append(f"      {fil:30} {par_s:6.2f}/s{plusieurs}")
+    return lignes
+
+
 def profil(banc):
     mesures = _demarrages(banc, PROFILS)
     mesures["repos"] = repos(banc, "moteur_nu", "--profil-persistant")
@@ -591,12 +624,9 @@ def rapport_profil(mesures):
                   f"×{ecart('demarrage_ms', 'moteur_nu', lambda x, y: x / y):.3f}, PSS "
                   f"{ecart('pss_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB, anonymous "
                   f"{ecart('pss_anon_mio', 'moteur_nu', lambda x, y: x - y):+.1f} MiB")
-    r = mesures["repos"]
-    lignes.append(f"  Idle {REPOS:.0f} s, bare engine with a profile on disk, window shown: "
-                  f"wake-ups {r['reveils_par_s']:.2f}/s")
-    for fil, par_s, compte in r["fils"][:6]:
-        plusieurs = f"  ({compte} threads)" if compte > 1 else ""
-        lignes.append(f"    {fil:30} {par_s:6.2f}/s{plusieurs}")
+    lignes.append(f"  Idle, bare engine with a profile on disk, window shown ({REPOS:.0f} s from "
+                  f"10 s after the load, then the next {REPOS:.0f} s)")
+    lignes.extend(lignes_repos(mesures["repos"]))
     return "\n".join(lignes)
 
 
