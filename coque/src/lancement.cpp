@@ -133,6 +133,11 @@ void Application::premier_chargement_fini() {
     if (marque_apres_chargement_.exchange(false)) {
         rafraichir_marque();
     }
+    // What the start-up needed only once (the engine's set-up, the first page's parsing) is
+    // freed by now.
+    if (!premier_chargement_vu_.exchange(true)) {
+        f_.processus.rendre_memoire();
+    }
 }
 
 void Application::au_premier_echec(std::function<void()> demarrer) {

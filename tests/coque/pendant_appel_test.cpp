@@ -234,15 +234,19 @@ TEST_F(PendantAppelTest, BadgeDesAppelsManques) {
     }
 }
 
-TEST_F(PendantAppelTest, LaMemoireEstRendueApresChaqueAppel) {
+TEST_F(PendantAppelTest, LaMemoireEstRendueAuxMomentsCalmes) {
     // A phone answers hundreds of calls a day: what each one used must not stay with it. The
-    // quiet moments are the end of a call, of its ringing, and the window gone to the tray.
+    // quiet moments are the first page loaded, the end of a call, of its ringing, and the window
+    // gone to the tray.
     bureau.zone.gestionnaires.affichage(true);
     const struct {
         const char* moment;
         std::function<void()> faire;
         int rendue;
     } cas[] = {
+        {"la première page est chargée",
+         [&] { bureau.fenetre.gestionnaires.chargement_reussi(instance); }, 1},
+        {"une autre page", [&] { bureau.fenetre.gestionnaires.chargement_reussi(instance); }, 0},
         {"l'appel sonne", [&] { appeler("bureau_appel_entrant", appel_entrant); }, 0},
         {"l'appel commence", [&] { appeler("bureau_etat", en_appel); }, 0},
         {"toujours en appel", [&] { appeler("bureau_etat", en_appel); }, 0},

@@ -258,6 +258,7 @@ private:
     std::function<void()> premier_echec_; // set before preparer, then only read
     std::atomic<bool> echec_vu_{false};
     std::atomic<bool> marque_apres_chargement_{false};
+    std::atomic<bool> premier_chargement_vu_{false};
 };
 
 } // namespace coque
