@@ -2,6 +2,7 @@
 // switches, nothing else. The benchmarks set the phone beside it to see what the shell adds to
 // the engine's own cost.
 #include "fenetre/arguments_moteur.h"
+#include "logique/arenes_memoire.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -43,6 +44,10 @@ int main(int argc, char* argv[]) {
         propres.replace("--site-per-process", "");
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux + propres);
+    // The phone's allocator settings for the engine's processes too (the harness sets none).
+    qputenv("GLIBC_TUNABLES",
+            QByteArray(logique::reglage_arenes_moteur.data(),
+                       static_cast<qsizetype>(logique::reglage_arenes_moteur.size())));
     QApplication application(argc, argv);
     const QString adresse = QString::fromLocal8Bit(argv[premier]);
     // Declared in this order, they go in the reverse: the view, its page, then the profile.

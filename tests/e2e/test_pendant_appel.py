@@ -16,6 +16,7 @@ from ecrans import (SUR_LES_DEUX_ECRANS, ecran, genre_ecran,  # noqa: F401 (fixt
                     zone_de_sway)
 from harnais.attente import attendre
 from harnais.clic import cliquer_lien
+from harnais.processus import descendants, environnement_contient
 from harnais.son import LecteurMpv, ServeurSon
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
@@ -139,11 +140,13 @@ def test_le_son_du_moteur_est_celui_d_un_appel(programme, utilisateur, instance,
 def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
         programme, utilisateur, instance, proprietes):
     """A browser the phone starts for a link gets the sound properties the user gave, not the
-    engine's call role (which would pause the user's music whenever the browser plays)."""
+    engine's call role (which would pause the user's music whenever the browser plays), nor the
+    allocator settings the engine's processes get."""
     racine = pathlib.Path(utilisateur.racine)
     releve = racine / "environnement-navigateur"
     script = racine / "navigateur.sh"
-    script.write_text(f'#!/bin/sh\nprintf "%s|%s\\n" "${{PULSE_PROP-(absent)}}" "$1" >> "{releve}"\n')
+    script.write_text('#!/bin/sh\nprintf "%s|%s|%s\\n" "${PULSE_PROP-(absent)}" '
+                      f'"${{GLIBC_TUNABLES-(absent)}}" "$1" >> "{releve}"\n')
     os.chmod(script, 0o755)
     applications = pathlib.Path(utilisateur.donnees) / "applications"
     applications.mkdir(parents=True, exist_ok=True)
@@ -153,13 +156,17 @@ def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
     pathlib.Path(utilisateur.config).joinpath("mimeapps.list").write_text(
         "[Default Applications]\nx-scheme-handler/https=enregistreur-test.desktop\n")
     lance = _softphone(programme, utilisateur, instance, env={"PULSE_PROP": proprietes})
-    # The engine has the role (its streams carry it, see above); the browser does not. The
-    # address goes to the browser for the user's click only.
+    # The engine has the role (its streams carry it, see above) and the allocator settings; the
+    # browser has neither. The address goes to the browser for the user's click only.
+    moteur = [pid for pid in descendants(lance.pid)
+              if b"QtWebEngineProcess" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()]
+    assert moteur and all(environnement_contient(pid, "GLIBC_TUNABLES=glibc.malloc.arena_max=2")
+                          for pid in moteur)
     adresse = "https://ailleurs.exemple.test/page"
     cliquer_lien(lance, instance, adresse)
     lignes = attendre(lambda: releve.exists() and releve.read_text().splitlines(), 30,
                       "the browser started")
-    assert lignes == [f"{proprietes or '(absent)'}|{adresse}"]
+    assert lignes == [f"{proprietes or '(absent)'}|(absent)|{adresse}"]
 
 
 @SUR_LES_DEUX_ECRANS

@@ -2,7 +2,7 @@
 
 #include "arguments_moteur.h"
 #include "logique/pont/origines_coque.h"
-#include "systeme/son_appel.h"
+#include "systeme/environnement_moteur.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -45,8 +45,8 @@ void preparer_moteur() {
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux);
 
-    // Before the engine starts: every sound client among its processes reads it at start.
-    marquer_son_appel();
+    // Before the engine starts: each of its processes reads it at start.
+    preparer_environnement_moteur();
 
     using logique::origines_coque::schema_ipc;
     using logique::origines_coque::schema_pages;

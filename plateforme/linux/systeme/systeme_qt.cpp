@@ -2,8 +2,8 @@
 
 #include "conversions.h"
 #include "coque/ligne_commande.h"
+#include "environnement_moteur.h"
 #include "fil_principal.h"
-#include "son_appel.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -43,7 +43,7 @@ std::expected<void, std::string> OuvreurBureau::ouvrir(const std::string& adress
         return std::unexpected(url.errorString().toStdString());
     }
     // xdg-open, as Qt itself would choose, but with the user's own environment: without the
-    // engine's call role for the sound (son_appel.h).
+    // variables set for the engine (environnement_moteur.h).
     QProcess ouverture;
     ouverture.setProgram(QStringLiteral("xdg-open"));
     ouverture.setArguments({QString::fromUtf8(url.toEncoded())});
