@@ -45,9 +45,8 @@ int main(int argc, char* argv[]) {
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", drapeaux + propres);
     // The phone's allocator settings for the engine's processes too (the harness sets none).
-    qputenv("GLIBC_TUNABLES",
-            QByteArray(logique::reglage_arenes_moteur.data(),
-                       static_cast<qsizetype>(logique::reglage_arenes_moteur.size())));
+    qputenv("MALLOC_ARENA_MAX", QByteArray(logique::arenes_moteur.data(),
+                                           static_cast<qsizetype>(logique::arenes_moteur.size())));
     QApplication application(argc, argv);
     const QString adresse = QString::fromLocal8Bit(argv[premier]);
     // Declared in this order, they go in the reverse: the view, its page, then the profile.

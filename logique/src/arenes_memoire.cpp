@@ -1,24 +1,32 @@
 #include "logique/arenes_memoire.h"
 
 namespace logique {
+namespace {
 
-std::optional<std::string> reglages_glibc_moteur(std::optional<std::string_view> actuel) {
-    const auto nom = reglage_arenes_moteur.substr(0, reglage_arenes_moteur.find('='));
-    // "name=value" items apart by ':', as glibc reads them.
-    for (std::string_view reste = actuel.value_or(""); !reste.empty();) {
-        const auto fin = reste.find(':');
-        const auto element = reste.substr(0, fin);
-        if (element.substr(0, element.find('=')) == nom && element.find('=') != element.npos) {
-            return std::nullopt;
+constexpr std::string_view reglage_arenes = "glibc.malloc.arena_max";
+
+// Whether GLIBC_TUNABLES's "name=value" items, apart by ':', set `nom`.
+bool regle(std::string_view reglages, std::string_view nom) {
+    while (!reglages.empty()) {
+        const auto fin = reglages.find(':');
+        const auto element = reglages.substr(0, fin);
+        const auto egal = element.find('=');
+        if (egal != element.npos && element.substr(0, egal) == nom) {
+            return true;
         }
-        reste = fin == reste.npos ? std::string_view() : reste.substr(fin + 1);
+        reglages = fin == reglages.npos ? std::string_view() : reglages.substr(fin + 1);
     }
-    std::string valeur(actuel.value_or(""));
-    if (!valeur.empty() && valeur.back() != ':') {
-        valeur += ':';
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> arenes_memoire_moteur(std::optional<std::string_view> actuel,
+                                                 std::optional<std::string_view> reglages) {
+    if (actuel || (reglages && regle(*reglages, reglage_arenes))) {
+        return std::nullopt;
     }
-    valeur += reglage_arenes_moteur;
-    return valeur;
+    return std::string(arenes_moteur);
 }
 
 } // namespace logique

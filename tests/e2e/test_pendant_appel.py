@@ -16,7 +16,7 @@ from ecrans import (SUR_LES_DEUX_ECRANS, ecran, genre_ecran,  # noqa: F401 (fixt
                     zone_de_sway)
 from harnais.attente import attendre
 from harnais.clic import cliquer_lien
-from harnais.processus import descendants, environnement_contient
+from harnais.processus import descendants
 from harnais.son import LecteurMpv, ServeurSon
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
@@ -146,7 +146,7 @@ def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
     releve = racine / "environnement-navigateur"
     script = racine / "navigateur.sh"
     script.write_text('#!/bin/sh\nprintf "%s|%s|%s\\n" "${PULSE_PROP-(absent)}" '
-                      f'"${{GLIBC_TUNABLES-(absent)}}" "$1" >> "{releve}"\n')
+                      f'"${{MALLOC_ARENA_MAX-(absent)}}" "$1" >> "{releve}"\n')
     os.chmod(script, 0o755)
     applications = pathlib.Path(utilisateur.donnees) / "applications"
     applications.mkdir(parents=True, exist_ok=True)
@@ -156,12 +156,12 @@ def test_le_navigateur_ouvert_par_le_telephone_n_a_pas_le_role_d_appel(
     pathlib.Path(utilisateur.config).joinpath("mimeapps.list").write_text(
         "[Default Applications]\nx-scheme-handler/https=enregistreur-test.desktop\n")
     lance = _softphone(programme, utilisateur, instance, env={"PULSE_PROP": proprietes})
-    # The engine has the role (its streams carry it, see above) and the allocator settings; the
-    # browser has neither. The address goes to the browser for the user's click only.
-    moteur = [pid for pid in descendants(lance.pid)
-              if b"QtWebEngineProcess" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()]
-    assert moteur and all(environnement_contient(pid, "GLIBC_TUNABLES=glibc.malloc.arena_max=2")
-                          for pid in moteur)
+    # The engine has the role (its streams carry it, see above) and the allocator's setting; the
+    # browser has neither. The engine's processes still rename themselves: a variable that glibc
+    # moves out of the environment's block (GLIBC_TUNABLES) would leave a renderer named a zygote.
+    commandes = [pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+                 for pid in descendants(lance.pid)]
+    assert any(b"QtWebEngineProcess" in c and b"--type=renderer" in c for c in commandes)
     adresse = "https://ailleurs.exemple.test/page"
     cliquer_lien(lance, instance, adresse)
     lignes = attendre(lambda: releve.exists() and releve.read_text().splitlines(), 30,

@@ -4,28 +4,30 @@
 
 namespace {
 
-TEST(ArenesMemoire, AjouteAuxReglagesDeLUtilisateur) {
+TEST(ArenesMemoire, LeReglageDeLUtilisateurGagne) {
+    using O = std::optional<std::string>;
     const struct {
-        std::optional<std::string> actuel;
-        std::optional<std::string> attendu;
+        O actuel, reglages, attendu;
     } cas[] = {
-        {std::nullopt, "glibc.malloc.arena_max=2"},
-        {"", "glibc.malloc.arena_max=2"},
-        {"glibc.malloc.tcache_count=0", "glibc.malloc.tcache_count=0:glibc.malloc.arena_max=2"},
-        {"glibc.malloc.tcache_count=0:", "glibc.malloc.tcache_count=0:glibc.malloc.arena_max=2"},
-        // The user's own number of heaps wins, wherever it is in the list.
-        {"glibc.malloc.arena_max=8", std::nullopt},
-        {"glibc.malloc.check=0:glibc.malloc.arena_max=1", std::nullopt},
-        // Only a name counts: a longer name, or one without a value, does not.
-        {"glibc.malloc.arena_max_x=1", "glibc.malloc.arena_max_x=1:glibc.malloc.arena_max=2"},
-        {"xglibc.malloc.arena_max=1", "xglibc.malloc.arena_max=1:glibc.malloc.arena_max=2"},
-        {"glibc.malloc.arena_max", "glibc.malloc.arena_max:glibc.malloc.arena_max=2"},
+        {std::nullopt, std::nullopt, "2"},
+        {std::nullopt, "", "2"},
+        {std::nullopt, "glibc.malloc.tcache_count=0", "2"},
+        // The user's own number, in either variable, wherever it is in the list.
+        {"8", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {std::nullopt, "glibc.malloc.arena_max=8", std::nullopt},
+        {std::nullopt, "glibc.malloc.check=0:glibc.malloc.arena_max=1", std::nullopt},
+        // Only a name with a value counts: a longer name, or one without a value, does not.
+        {std::nullopt, "glibc.malloc.arena_max_x=1", "2"},
+        {std::nullopt, "xglibc.malloc.arena_max=1", "2"},
+        {std::nullopt, "glibc.malloc.arena_max", "2"},
+    };
+    const auto vue = [](const O& o) {
+        return o ? std::optional<std::string_view>(*o) : std::nullopt;
     };
     for (const auto& c : cas) {
-        const std::optional<std::string_view> actuel =
-            c.actuel ? std::optional<std::string_view>(*c.actuel) : std::nullopt;
-        EXPECT_EQ(logique::reglages_glibc_moteur(actuel), c.attendu)
-            << c.actuel.value_or("(absent)");
+        EXPECT_EQ(logique::arenes_memoire_moteur(vue(c.actuel), vue(c.reglages)), c.attendu)
+            << c.actuel.value_or("(absent)") << " " << c.reglages.value_or("(absent)");
     }
 }
 

@@ -28,7 +28,14 @@ std::array<Variable, 2>& variables() {
                          actuel, qEnvironmentVariableIsSet("PULSE_PROP_media.role"));
                  },
                  false, std::nullopt},
-        Variable{"GLIBC_TUNABLES", logique::reglages_glibc_moteur, false, std::nullopt},
+        Variable{"MALLOC_ARENA_MAX",
+                 [](std::optional<std::string_view> actuel) {
+                     const bool reglages = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+                     const std::string lus = qgetenv("GLIBC_TUNABLES").toStdString();
+                     return logique::arenes_memoire_moteur(
+                         actuel, reglages ? std::optional<std::string_view>(lus) : std::nullopt);
+                 },
+                 false, std::nullopt},
     };
     return table;
 }
