@@ -104,7 +104,16 @@ std::string version_signee(std::string_view signature) {
 } // namespace
 
 void Application::demarrer_mises_a_jour() {
-    const auto installation = f_.installateur.installation();
+    // Finding the kind of installation may read the package manager's file lists: a worker's
+    // job, not the UI thread's while the first page's request waits for its event loop.
+    f_.executeur.lancer([this] {
+        f_.executeur.sur_fil_principal([this, installation = f_.installateur.installation()] {
+            demarrer_mises_a_jour(installation);
+        });
+    });
+}
+
+void Application::demarrer_mises_a_jour(const Installation& installation) {
     switch (installation.genre) {
     case GenreInstallation::utilisateur:
         // The files of an earlier run first: a kept package is installed before anything else.

@@ -401,6 +401,7 @@ TEST(MiseAJourParLeSysteme, UneLigneAuDemarrageEtAucuneRequete) {
         Bureau bureau;
         bureau.installateur.genre = c.installation;
         ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+        bureau.attendre(); // the kind of installation is found on a worker
         EXPECT_NE(bureau.journal().find(" " + c.ligne + "\n"), std::string::npos)
             << bureau.journal();
         // No pass is ever planned, so nothing asks the update server, now or later.
@@ -424,6 +425,7 @@ TEST(MiseAJourParLeSysteme, LeProgrammeRemplaceRedemarreApresLAppel) {
     bureau.installateur.genre = {coque::GenreInstallation::systeme,
                                  "dossier /usr/bin non modifiable"};
     ASSERT_TRUE(bureau.creer().preparer(true, {"telephone-bureau", "--minimise"}));
+    bureau.attendre();
     ASSERT_TRUE(bureau.installateur.remplace);
     bureau.application->etat().telephone.ecrire({0, logique::StatutLigne::pret, true});
     bureau.installateur.remplace();

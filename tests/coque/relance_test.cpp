@@ -10,6 +10,7 @@ using namespace std::chrono_literals;
 TEST(Relance, BusPerduRelanceApresLAppel) {
     essais::Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.attendre(); // the update schedule, planned once the kind of installation is known
     bureau.executeur.oublier_differees();
     auto& telephone = bureau.application->etat().telephone;
     telephone.ecrire({0, logique::StatutLigne::pret, true});
@@ -31,6 +32,7 @@ TEST(Relance, BusPerduRelanceApresLAppel) {
 TEST(Relance, BusPerduHorsAppelRelanceAussitot) {
     essais::Bureau bureau;
     ASSERT_TRUE(bureau.creer().preparer(false, {"telephone-bureau"}));
+    bureau.attendre(); // the update schedule, planned once the kind of installation is known
     bureau.executeur.oublier_differees();
     bureau.application->bus_session_perdu();
     bureau.attendre();

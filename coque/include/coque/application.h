@@ -184,6 +184,7 @@ public:
     // nothing.
     using FinMiseAJour = std::function<void(std::optional<std::string>)>;
     void demarrer_mises_a_jour();
+    void demarrer_mises_a_jour(const Installation& installation);
     void chercher_mise_a_jour(FinMiseAJour fin);
 
     // Sleep and wake (veille.cpp). The system woke up: the softphone page is loaded again, so that
