@@ -405,10 +405,10 @@ def _fils_actifs(pid, fils0, fils1, duree):
     return sorted(((n, d / duree, c) for n, (d, c) in par_nom.items()), key=lambda f: -f[1])
 
 
-# The idle windows, one after the other: the first minutes after the load, when the engine still
-# writes a profile on disk for the first time (cookies, storage, cache index), then the hours a
-# phone spends waiting for calls.
-FENETRES_REPOS = ("apres_chargement", "ensuite")
+# The idle windows, one after the other, and their names in the report: the first minute after
+# the load, when the engine still writes a profile on disk for the first time (cookies, storage,
+# cache index), then the hours a phone spends waiting for calls.
+FENETRES_REPOS = {"apres_chargement": "after the load", "ensuite": "then"}
 
 
 def repos(banc, genre, *arguments):
@@ -422,15 +422,17 @@ def repos(banc, genre, *arguments):
         banc.attendre_charge(avant)
         time.sleep(10)  # start-up work (brand refresh, first paint) settles
         pid = programme.pid
-        releve = (temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic())
+
+        def releve():
+            return temps_cpu_s(pid), reveils_par_fil(pid), time.monotonic()
+        cpu0, fils0, t0 = releve()
         for fenetre in FENETRES_REPOS:
             time.sleep(REPOS)
-            (cpu0, fils0, t0), releve = releve, (temps_cpu_s(pid), reveils_par_fil(pid),
-                                                 time.monotonic())
-            cpu1, fils1, t1 = releve
+            cpu1, fils1, t1 = releve()
             fils = _fils_actifs(pid, fils0, fils1, t1 - t0)
             mesures[fenetre] = {"secondes": t1 - t0, "cpu_ms": (cpu1 - cpu0) * 1000,
                                 "fils": fils, "reveils_par_s": sum(f[1] for f in fils)}
+            cpu0, fils0, t0 = cpu1, fils1, t1
         mesures["processus_enfants"] = len([p for p in processus_de_session(pid) if p != pid])
     finally:
         banc.arreter_programme(programme)
@@ -503,7 +505,7 @@ def rapport(infos, dem, pont_, appel, repos_, charge_fin):
                      ("moteur_nu", "Bare engine, window shown (reference)")):
         lignes.append(f"  {nom}")
         lignes.extend(lignes_repos(repos_[cle]))
-    for fenetre, nom in zip(FENETRES_REPOS, NOMS_FENETRES_REPOS):
+    for fenetre, nom in FENETRES_REPOS.items():
         ecart = (repos_["telephone"][fenetre]["reveils_par_s"]
                  - repos_["moteur_nu"][fenetre]["reveils_par_s"])
         but = (f" (goal ≤ +{BUTS['reveils_par_s']}/s)" if fenetre == "ensuite" else "")
@@ -588,13 +590,10 @@ NOMS_PROFIL = {"moteur_nu": "Bare engine, Qt's default profile",
                "telephone": "Téléphone"}
 
 
-NOMS_FENETRES_REPOS = ("after the load", "then")
-
-
 def lignes_repos(mesure):
     """Both idle windows of one program: CPU, wake-ups, its busiest threads."""
     lignes = []
-    for fenetre, nom in zip(FENETRES_REPOS, NOMS_FENETRES_REPOS):
+    for fenetre, nom in FENETRES_REPOS.items():
         r = mesure[fenetre]
         part = r["cpu_ms"] / r["secondes"] / 10
         lignes.append(f"    {nom}: CPU {r['cpu_ms']:.0f} ms ({part:.2f} % of a core), wake-ups "

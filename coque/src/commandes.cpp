@@ -83,10 +83,9 @@ void Application::executer_commande(logique::Commande commande, const nlohmann::
         });
         if (appel_change) {
             changement_en_appel(nouvel.en_appel);
-        }
-        if (appel_change && !nouvel.en_appel) {
-            // The call's media is freed by now.
-            f_.processus.rendre_memoire();
+            if (!nouvel.en_appel) {
+                f_.processus.rendre_memoire(); // the call's media is freed by now
+            }
         }
         if (change) {
             // The dock with the tray: where no panel shows the tray, it is where the user looks.

@@ -17,7 +17,7 @@ import pytest
 
 from harnais.attente import DelaiDepasse, attendre
 from harnais.gnome import HAUTEUR, LARGEUR, EcranGnome
-from harnais.session import bus_prive
+from harnais.session import bureau_prive
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
@@ -32,12 +32,9 @@ FONDS_BARRE = {"#ebebeb", "#fafafa"}
 @pytest.fixture(scope="module")
 def gnome(espace, boucle_glib, tmp_path_factory):
     """gnome-shell on a session bus of this module, which the tests' programs share."""
-    with bus_prive(boucle_glib, tous_utilisateurs=True) as bus:
-        ecran = EcranGnome(tmp_path_factory.mktemp("gnome"), bus, extensions=(APPINDICATOR,))
-        try:
-            yield ecran
-        finally:
-            ecran.arreter()
+    with bureau_prive(EcranGnome, boucle_glib, tmp_path_factory.mktemp("gnome"),
+                      extensions=(APPINDICATOR,)) as ecran:
+        yield ecran
 
 
 @pytest.fixture(scope="module")

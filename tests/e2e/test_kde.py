@@ -17,7 +17,7 @@ from harnais.attente import attendre
 from harnais.kde import HAUTEUR, LARGEUR, AgentEnergie, EcranKde
 from harnais.png import Image
 from harnais.services_reels import installer_icones, lire_mots
-from harnais.session import bus_prive
+from harnais.session import bureau_prive
 
 APPEL = {"titre": "Appel de Marie Curie", "corps": "06 12 34 56 78",
          "repondre": "Répondre", "refuser": "Refuser"}
@@ -46,12 +46,8 @@ HAUTEUR_PANNEAU = 44  # Plasma's default panel, along the bottom
 @pytest.fixture(scope="module")
 def kde(espace, boucle_glib, tmp_path_factory):
     """Plasma on a session bus of this module, which the tests' programs share."""
-    with bus_prive(boucle_glib, tous_utilisateurs=True) as bus:
-        ecran = EcranKde(tmp_path_factory.mktemp("kde"), bus)
-        try:
-            yield ecran
-        finally:
-            ecran.arreter()
+    with bureau_prive(EcranKde, boucle_glib, tmp_path_factory.mktemp("kde")) as ecran:
+        yield ecran
 
 
 @pytest.fixture(scope="module")

@@ -109,6 +109,18 @@ def bus_prive(boucle, **options):
         shutil.rmtree(dossier, ignore_errors=True)
 
 
+@contextlib.contextmanager
+def bureau_prive(classe, boucle, dossier, **options):
+    """A whole desktop (gnome.EcranGnome, kde.EcranKde; `options` go to it) on a private bus of
+    its own that the tests' users share; the desktop stops before its bus."""
+    with bus_prive(boucle, tous_utilisateurs=True) as bus:
+        ecran = classe(dossier, bus, **options)
+        try:
+            yield ecran
+        finally:
+            ecran.arreter()
+
+
 def sur_le_bus(bus, doublure, demarrer=True):
     """A stand-in (a doublure.Doublure) on `bus`, started unless told not to, and withdrawn when
     the bus stops: after the program, whatever order it was set up in."""

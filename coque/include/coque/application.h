@@ -184,7 +184,6 @@ public:
     // nothing.
     using FinMiseAJour = std::function<void(std::optional<std::string>)>;
     void demarrer_mises_a_jour();
-    void demarrer_mises_a_jour(const Installation& installation);
     void chercher_mise_a_jour(FinMiseAJour fin);
 
     // Sleep and wake (veille.cpp). The system woke up: the softphone page is loaded again, so that
@@ -252,6 +251,8 @@ private:
     void agir_sur_appel(logique::ActionAppel action);
     // Runs `action` at once, or after the call in progress (looking again every 30 seconds).
     void hors_appel(std::function<void()> action);
+    // The update checks for this kind of installation, on the UI thread.
+    void demarrer_mises_a_jour(const Installation& installation);
 
     Facilites f_;
     Journal journal_;

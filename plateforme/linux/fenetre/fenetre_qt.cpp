@@ -111,7 +111,8 @@ protected:
         if (!cadre_verifie_ && windowHandle() != nullptr) {
             cadre_verifie_ = true;
             ajuster_au_premier_affichage();
-            if (barre_titre_propre()) {
+            // Without a system frame (barre_titre_propre, in the constructor) the edges are ours.
+            if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
                 bords_redimensionnables(*this);
             }
         }

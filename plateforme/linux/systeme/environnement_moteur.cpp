@@ -4,17 +4,27 @@
 #include "logique/role_audio.h"
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace plateforme {
 namespace {
 
+// A variable's value, absent when it is unset (set and empty is a value).
+std::optional<std::string> valeur_de(const char* nom) {
+    return qEnvironmentVariableIsSet(nom) ? std::optional(qgetenv(nom).toStdString())
+                                          : std::nullopt;
+}
+
+std::optional<std::string_view> vue(const std::optional<std::string>& valeur) {
+    return valeur ? std::optional<std::string_view>(*valeur) : std::nullopt;
+}
+
 struct Variable {
     const char* nom;
     // Its new value from the user's (absent when unset), or nothing when it stays as it is.
-    std::function<std::optional<std::string>(std::optional<std::string_view>)> pour_moteur;
+    std::optional<std::string> (*pour_moteur)(std::optional<std::string_view> actuel);
     // Written once before any other thread runs, read only afterwards.
     bool changee = false;
     std::optional<QString> utilisateur;
@@ -30,10 +40,8 @@ std::array<Variable, 2>& variables() {
                  false, std::nullopt},
         Variable{"MALLOC_ARENA_MAX",
                  [](std::optional<std::string_view> actuel) {
-                     const bool reglages = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
-                     const std::string lus = qgetenv("GLIBC_TUNABLES").toStdString();
-                     return logique::arenes_memoire_moteur(
-                         actuel, reglages ? std::optional<std::string_view>(lus) : std::nullopt);
+                     return logique::arenes_memoire_moteur(actuel,
+                                                           vue(valeur_de("GLIBC_TUNABLES")));
                  },
                  false, std::nullopt},
     };
@@ -44,15 +52,13 @@ std::array<Variable, 2>& variables() {
 
 void preparer_environnement_moteur() {
     for (auto& variable : variables()) {
-        const bool definie = qEnvironmentVariableIsSet(variable.nom);
-        const std::string actuel = qgetenv(variable.nom).toStdString();
-        const auto valeur =
-            variable.pour_moteur(definie ? std::optional<std::string_view>(actuel) : std::nullopt);
+        const auto actuel = valeur_de(variable.nom);
+        const auto valeur = variable.pour_moteur(vue(actuel));
         if (!valeur) {
             continue;
         }
-        if (definie) {
-            variable.utilisateur = QString::fromStdString(actuel);
+        if (actuel) {
+            variable.utilisateur = QString::fromStdString(*actuel);
         }
         variable.changee = true;
         qputenv(variable.nom, QByteArray::fromStdString(*valeur));
